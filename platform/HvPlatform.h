@@ -1,0 +1,63 @@
+// The operating-system calls the framework makes, behind one small interface.
+// Linux is implemented in HvPlatformLinux.cpp; a Windows implementation takes
+// the same declarations. No operating-system type appears here.
+#pragma once
+
+#include <cstdint>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+// High-resolution monotonic counter and its frequency in counts per second.
+int64_t HvPlatformCounter();
+int64_t HvPlatformCounterFrequency();
+
+// A non-recursive-use critical section held in storage large enough for
+// every platform's native lock. Init before use, Delete when done.
+struct HvCriticalSection
+{
+    alignas(16) unsigned char storage[64];
+};
+void HvCriticalSectionInit(HvCriticalSection* cs);
+void HvCriticalSectionEnter(HvCriticalSection* cs);
+void HvCriticalSectionLeave(HvCriticalSection* cs);
+void HvCriticalSectionDelete(HvCriticalSection* cs);
+
+// Local wall-clock time with milliseconds.
+struct HvLocalTime
+{
+    int year;
+    int month;      // 1 to 12
+    int dayOfWeek;  // 0 Sunday to 6 Saturday
+    int day;        // 1 to 31
+    int hour;
+    int minute;
+    int second;
+    int millisecond;
+};
+void HvPlatformLocalTime(HvLocalTime* out);
+
+// Identifier of the calling thread (unique among live threads of the process).
+uint32_t HvPlatformThreadId();
+
+// Flushes the stream's buffer and then the operating system's file buffers, so
+// that what was written survives a crash of the process. False on failure.
+bool HvPlatformFlushFile(FILE* file);
+
+// The processor's floating-point control register (MXCSR on x86 with SSE).
+// On a processor without one, Get returns 0 and Set does nothing.
+uint32_t HvPlatformFpControlGet();
+void HvPlatformFpControlSet(uint32_t value);
+// True when the control register exists and the flush-to-zero and
+// denormals-are-zero bits take effect.
+bool HvPlatformHasFpControl();
+
+// Opens a document with the desktop's default application, without a shell.
+// False when the opener could not be started.
+bool HvPlatformOpenDocument(const char* path);
+
+// Number formatting and parsing in the "C" locale, whatever the process
+// locale is (a host may set a decimal-comma LC_NUMERIC). No allocation.
+int HvPlatformFormatV(char* out, size_t size, const char* format, va_list args);
+int HvPlatformFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+double HvPlatformParseDouble(const char* text, char** end);

@@ -1,0 +1,166 @@
+// Linux implementation of the platform layer.
+#include "HvPlatform.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <locale.h>
+#include <new>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define HV_HAS_MXCSR 1
+#else
+#define HV_HAS_MXCSR 0
+#endif
+
+extern char** environ;
+
+int64_t HvPlatformCounter()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t HvPlatformCounterFrequency()
+{
+    return 1000000000;
+}
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(HvCriticalSection::storage), "lock storage too small");
+
+static pthread_mutex_t* NativeMutex(HvCriticalSection* cs)
+{
+    return reinterpret_cast<pthread_mutex_t*>(cs->storage);
+}
+
+void HvCriticalSectionInit(HvCriticalSection* cs)
+{
+    // Recursive, like a Windows critical section: the owner may enter again.
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(new (cs->storage) pthread_mutex_t, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+void HvCriticalSectionEnter(HvCriticalSection* cs)
+{
+    pthread_mutex_lock(NativeMutex(cs));
+}
+
+void HvCriticalSectionLeave(HvCriticalSection* cs)
+{
+    pthread_mutex_unlock(NativeMutex(cs));
+}
+
+void HvCriticalSectionDelete(HvCriticalSection* cs)
+{
+    pthread_mutex_destroy(NativeMutex(cs));
+}
+
+void HvPlatformLocalTime(HvLocalTime* out)
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local {};
+    time_t seconds = ts.tv_sec;
+    localtime_r(&seconds, &local);
+    out->year = local.tm_year + 1900;
+    out->month = local.tm_mon + 1;
+    out->dayOfWeek = local.tm_wday;
+    out->day = local.tm_mday;
+    out->hour = local.tm_hour;
+    out->minute = local.tm_min;
+    out->second = local.tm_sec;
+    out->millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+}
+
+uint32_t HvPlatformThreadId()
+{
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
+
+bool HvPlatformFlushFile(FILE* file)
+{
+    if (file == nullptr || fflush(file) != 0)
+        return false;
+    return fsync(fileno(file)) == 0;
+}
+
+uint32_t HvPlatformFpControlGet()
+{
+#if HV_HAS_MXCSR
+    return _mm_getcsr();
+#else
+    return 0;
+#endif
+}
+
+void HvPlatformFpControlSet(uint32_t value)
+{
+#if HV_HAS_MXCSR
+    _mm_setcsr(value);
+#else
+    (void) value;
+#endif
+}
+
+bool HvPlatformHasFpControl()
+{
+    return HV_HAS_MXCSR != 0;
+}
+
+bool HvPlatformOpenDocument(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    // The path is one argument of the opener, never parsed by a shell.
+    char opener[] = "xdg-open";
+    char* argv[] = { opener, const_cast<char*>(path), nullptr };
+    pid_t pid = 0;
+    return posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0;
+}
+
+// The "C" locale, made once; uselocale switches only the calling thread.
+static locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+namespace
+{
+struct ScopedCLocale
+{
+    locale_t previous;
+    ScopedCLocale() : previous(uselocale(CLocale())) {}
+    ~ScopedCLocale() { uselocale(previous); }
+};
+}
+
+int HvPlatformFormatV(char* out, size_t size, const char* format, va_list args)
+{
+    ScopedCLocale c;
+    return vsnprintf(out, size, format, args);
+}
+
+int HvPlatformFormat(char* out, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = HvPlatformFormatV(out, size, format, args);
+    va_end(args);
+    return n;
+}
+
+double HvPlatformParseDouble(const char* text, char** end)
+{
+    return strtod_l(text, end, CLocale());
+}

@@ -1,0 +1,231 @@
+// The process-wide diagnostic log. No lock of its own: a line is assembled in
+// the caller's buffer and handed to the writer in one call (the stream's own
+// lock keeps lines whole); the settings are atomics read without a lock.
+#include "HvLog.h"
+
+#include "HvPlatform.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+std::atomic<int> gLevel { kHvLogInfo };
+std::atomic<int> gDecor { kHvLogDecorTime | kHvLogDecorTag | kHvLogDecorNewlineAfter };
+std::atomic<int> gFlushLevel { kHvLogError };
+std::atomic<unsigned> gLastThread { 0 };
+
+// Writer and file change only on the message thread while instances are
+// created or destroyed; the audio thread only reads them.
+std::atomic<HvLogWriter> gWriter { nullptr };
+std::atomic<void*> gWriterArg { nullptr };
+std::atomic<FILE*> gFile { nullptr };
+
+const char kTooLarge[] = "*log message too large*\n";
+
+int ClampLevel(int n)
+{
+    return n < 0 ? 0 : (n > 5 ? 5 : n);
+}
+
+// Appends src to the line at *len, within size - 1 characters in total.
+void Append(char* line, size_t size, size_t* len, const char* src)
+{
+    const size_t room = size - 1 - *len;
+    size_t n = strlen(src);
+    if (n > room)
+        n = room;
+    memcpy(line + *len, src, n);
+    *len += n;
+    line[*len] = '\0';
+}
+}
+
+int HvLogGetLevel() { return gLevel.load(std::memory_order_relaxed); }
+void HvLogSetLevel(int level) { gLevel.store(ClampLevel(level), std::memory_order_relaxed); }
+int HvLogGetDecor() { return gDecor.load(std::memory_order_relaxed); }
+void HvLogSetDecor(int decor) { gDecor.store(decor, std::memory_order_relaxed); }
+int HvLogGetFlushLevel() { return gFlushLevel.load(std::memory_order_relaxed); }
+void HvLogSetFlushLevel(int level) { gFlushLevel.store(ClampLevel(level), std::memory_order_relaxed); }
+
+#define HV_LOG_LEVEL_FUNCTION(name, level)          \
+    void name(const char* tag, const char* format, ...) \
+    {                                               \
+        va_list args;                               \
+        va_start(args, format);                     \
+        HvLogWriteV(tag, level, format, args);      \
+        va_end(args);                               \
+    }
+
+HV_LOG_LEVEL_FUNCTION(HvLogAlways, kHvLogNone)
+HV_LOG_LEVEL_FUNCTION(HvLogCritical, kHvLogCritical)
+HV_LOG_LEVEL_FUNCTION(HvLogError, kHvLogError)
+HV_LOG_LEVEL_FUNCTION(HvLogInfo, kHvLogInfo)
+HV_LOG_LEVEL_FUNCTION(HvLogDebug, kHvLogDebug)
+HV_LOG_LEVEL_FUNCTION(HvLogDetailed, kHvLogDetailed)
+
+void HvLogWrite(const char* tag, int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    HvLogWriteV(tag, level, format, args);
+    va_end(args);
+}
+
+void HvLogWriteV(const char* tag, int level, const char* format, va_list args)
+{
+    if (gWriter.load(std::memory_order_acquire) == nullptr)
+        return;
+
+    const unsigned thread = HvLogThreadId();
+    const int decor = HvLogGetDecor();
+    char line[kHvLogLineSize + 1];
+    const size_t size = kHvLogLineSize + 1;
+    size_t len = 0;
+    line[0] = '\0';
+
+    if (decor & kHvLogDecorNewlineBefore)
+        Append(line, size, &len, "\n");
+    if (decor & kHvLogDecorBlankBefore)
+        Append(line, size, &len, " ");
+    if (decor & (kHvLogDecorDate | kHvLogDecorTime))
+    {
+        HvLocalTime now;
+        HvPlatformLocalTime(&now);
+        char stamp[32];
+        if (decor & kHvLogDecorDate)
+        {
+            HvPlatformFormat(stamp, sizeof stamp, "%02d-%02d-%04d ", now.month, now.day, now.year);
+            Append(line, size, &len, stamp);
+        }
+        if (decor & kHvLogDecorTime)
+        {
+            HvPlatformFormat(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", now.hour, now.minute, now.second,
+                             now.millisecond);
+            Append(line, size, &len, stamp);
+        }
+    }
+    if (decor & kHvLogDecorThread)
+    {
+        char id[16];
+        HvPlatformFormat(id, sizeof id, "%08x ", thread);
+        Append(line, size, &len, id);
+    }
+    if ((decor & kHvLogDecorThreadSwitch) && len < size - 1)
+        Append(line, size, &len, thread != gLastThread.load(std::memory_order_relaxed) ? "!" : " ");
+    if (decor & kHvLogDecorTag)
+    {
+        Append(line, size, &len, tag != nullptr ? tag : "");
+        if (len < size - 1)
+            Append(line, size, &len, " ");
+    }
+    gLastThread.store(thread, std::memory_order_relaxed);
+
+    const size_t room = size - len;  // includes the terminator
+    const int n = HvPlatformFormatV(line + len, room, format, args);
+    if (n < 0 || static_cast<size_t>(n) >= room - 1)
+    {
+        line[len] = '\0';
+        if (sizeof kTooLarge <= room)
+            Append(line, size, &len, kTooLarge);
+    }
+    else
+    {
+        len += static_cast<size_t>(n);
+        const size_t flen = strlen(format);
+        if ((decor & kHvLogDecorNewlineAfter) && flen > 0 && format[flen - 1] != '\n' && len < size - 1)
+            Append(line, size, &len, "\n");
+    }
+    if (decor & kHvLogDecorStripCR)
+        HvLogStripCR(line);
+    HvLogOutput(level, line);
+}
+
+void HvLogOutput(int level, const char* line)
+{
+    const HvLogWriter writer = gWriter.load(std::memory_order_acquire);
+    if (writer == nullptr)
+        return;
+    void* arg = gWriterArg.load(std::memory_order_acquire);
+    writer(arg, level, line);
+    FILE* file = gFile.load(std::memory_order_acquire);
+    if (level <= HvLogGetFlushLevel() && writer == HvLogFileWriter && file != nullptr && arg == file)
+        HvPlatformFlushFile(file);
+}
+
+void HvLogSetWriter(HvLogWriter writer, void* arg)
+{
+    gWriterArg.store(arg, std::memory_order_release);
+    gWriter.store(writer, std::memory_order_release);
+}
+
+void HvLogFileWriter(void* file, int, const char* line)
+{
+    if (file != nullptr)
+        fputs(line, static_cast<FILE*>(file));
+}
+
+bool HvLogOpenFile(const char* path)
+{
+    HvLogClose();
+    FILE* f = fopen(path, "a");
+    if (f == nullptr)
+        return false;
+    gFile.store(f, std::memory_order_release);
+    HvLogUseFile();
+    return true;
+}
+
+void HvLogUseFile()
+{
+    FILE* f = gFile.load(std::memory_order_acquire);
+    if (f != nullptr)
+        HvLogSetWriter(HvLogFileWriter, f);
+}
+
+void HvLogClose()
+{
+    FILE* f = gFile.exchange(nullptr, std::memory_order_acq_rel);
+    HvLogSetWriter(nullptr, nullptr);
+    if (f != nullptr && f != stdout)
+        fclose(f);
+}
+
+bool HvLogIsOpen()
+{
+    return gWriter.load(std::memory_order_acquire) != nullptr;
+}
+
+void HvLogStartBanner()
+{
+    const int saved = HvLogGetDecor();
+    HvLogSetDecor(kHvLogDecorDate | kHvLogDecorTime | kHvLogDecorTag | kHvLogDecorNewlineAfter
+                  | kHvLogDecorNewlineBefore);
+    HvLogAlways("HvLog", "============================== Log started at level %d", HvLogGetLevel());
+    HvLogSetDecor(saved);
+}
+
+void HvLogStripCR(char* line)
+{
+    char* out = line;
+    for (const char* in = line; *in != '\0'; ++in)
+        if (*in != '\r')
+            *out++ = *in;
+    *out = '\0';
+}
+
+unsigned HvLogThreadId()
+{
+    return HvPlatformThreadId();
+}
+
+void HvLogStrCopy(char* dst, const char* src, size_t n)
+{
+    if (n == 0)
+        return;
+    size_t i = 0;
+    for (; i + 1 < n && src[i] != '\0'; ++i)
+        dst[i] = src[i];
+    dst[i] = '\0';
+}
