@@ -28,9 +28,13 @@ void FxFreeEx(void* p, void* a, void* b, void* c);
 
 void FxZero(void* p, size_t size);
 
-// Typed helper: n zero-filled elements of T (null on failure).
+// Typed helper: n zero-filled elements of T (null on failure, also when the
+// size in bytes would not fit in size_t, which would otherwise wrap round to
+// a block too small for n elements).
 template <typename T>
 T* FxCallocArray(size_t n)
 {
+    if (n > static_cast<size_t>(-1) / sizeof(T))
+        return nullptr;
     return static_cast<T*>(FxCalloc(n * sizeof(T)));
 }

@@ -1,0 +1,89 @@
+#include "HvSharedLog.h"
+
+#include "HvLog.h"
+#include "HvPluginDesc.h"
+#include "HvPrefs.h"
+
+namespace
+{
+// Guards the holder and its count. Made when the module is loaded, removed
+// when it is unloaded.
+juce::CriticalSection sharedLogLock;
+HvSharedLog* sharedLog = nullptr;
+int sharedLogCount = 0;
+
+int LimitLevel(int level)
+{
+    return juce::jlimit(0, 5, level);
+}
+}
+
+HvSharedLog::HvSharedLog(const juce::PropertySet& prefs, const HvPluginDesc& desc) : file(getLogFile(desc))
+{
+    const int level = LimitLevel(prefs.getIntValue(HvPrefs::kLogLevel, 0));
+    HvLogSetLevel(level);
+    if (level <= 0)
+        return;
+    readDecorations(prefs);
+    open();
+}
+
+HvSharedLog::~HvSharedLog()
+{
+    HvLogClose();
+}
+
+void HvSharedLog::readDecorations(const juce::PropertySet& prefs)
+{
+    HvLogSetDecor(prefs.getIntValue(HvPrefs::kLogDecor, HvLogGetDecor()));
+    HvLogSetFlushLevel(LimitLevel(prefs.getIntValue(HvPrefs::kLogFlushLevel, HvLogGetFlushLevel())));
+}
+
+void HvSharedLog::open()
+{
+    // The folder is the preferences file's, made when that was created.
+    if (!HvLogOpenFile(file.getFullPathName().toRawUTF8()))
+        return;  // the log stays closed, silently
+    HvLogStartBanner();
+}
+
+HvSharedLog* HvSharedLog::acquire(const juce::PropertySet& prefs)
+{
+    const juce::ScopedLock sl(sharedLogLock);
+    if (sharedLog == nullptr)
+        sharedLog = new HvSharedLog(prefs, VlmPluginDesc);
+    ++sharedLogCount;
+    return sharedLog;
+}
+
+void HvSharedLog::release()
+{
+    const juce::ScopedLock sl(sharedLogLock);
+    if (sharedLogCount <= 0)
+        return;
+    --sharedLogCount;
+    if (sharedLogCount == 0 && sharedLog != nullptr)
+    {
+        delete sharedLog;
+        sharedLog = nullptr;
+    }
+}
+
+void HvSharedLog::applyLevel(int level, const juce::PropertySet* prefs)
+{
+    const juce::ScopedLock sl(sharedLogLock);
+    HvLogSetLevel(level);
+    // A person who turns logging on while instances live must get a log, not
+    // only after every instance of the process has gone.
+    if (sharedLog == nullptr || HvLogIsOpen() || HvLogGetLevel() <= 0)
+        return;
+    if (prefs != nullptr)
+        readDecorations(*prefs);
+    sharedLog->open();
+}
+
+juce::File HvSharedLog::getLogFile(const HvPluginDesc& desc)
+{
+    const juce::String product = juce::String::fromUTF8(desc.name);
+    return HvGetUserDataFolder(kHvMakerFolder).getChildFile(product).getChildFile(product + " log.txt");
+}

@@ -1,0 +1,322 @@
+#include "HvLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Every test starts from the module's initial settings with a capturing
+// writer, and leaves the log closed with those settings back.
+class HvLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HvLogClose();
+        HvLogSetLevel(kHvLogInfo);
+        HvLogSetDecor(kHvLogDecorTime | kHvLogDecorTag | kHvLogDecorNewlineAfter);
+        HvLogSetFlushLevel(kHvLogError);
+        HvLogSetWriter(&HvLogTest::Capture, this);
+    }
+    void TearDown() override
+    {
+        HvLogClose();
+        HvLogSetLevel(kHvLogInfo);
+        HvLogSetDecor(kHvLogDecorTime | kHvLogDecorTag | kHvLogDecorNewlineAfter);
+        HvLogSetFlushLevel(kHvLogError);
+        if (!tempDir.empty())
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(tempDir, ec);
+        }
+    }
+
+    static void Capture(void* arg, int level, const char* line)
+    {
+        auto* self = static_cast<HvLogTest*>(arg);
+        self->lines.push_back(line);
+        self->levels.push_back(level);
+    }
+
+    // A log file in a fresh temporary folder.
+    std::string TempLogPath()
+    {
+        namespace fs = std::filesystem;
+        const char* base = std::getenv("VLM_TEST_TMP");
+        std::error_code ec;
+        fs::path root = base != nullptr ? fs::path(base) : fs::temp_directory_path(ec);
+        std::random_device random;
+        const fs::path dir = root / ("hvlog-" + std::to_string(random()) + "-" + std::to_string(random()));
+        if (!fs::create_directories(dir, ec))
+            return {};
+        tempDir = dir.string();
+        return (dir / "Velmora 6 log.txt").string();
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::vector<std::string> lines;
+    std::vector<int> levels;
+    std::string tempDir;
+};
+
+bool IsTimeText(const std::string& s)
+{
+    // "hh:mm:ss.mmm "
+    if (s.size() != 13)
+        return false;
+    const char* shape = "dd:dd:dd.ddd ";
+    for (size_t i = 0; i < s.size(); ++i)
+        if (shape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != shape[i])
+            return false;
+    return true;
+}
+}
+
+TEST_F(HvLogTest, DefaultDecorationsAreTimeTagAndNewline)
+{
+    HvLogInfo("HvfxC", "Reset()");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    ASSERT_GE(line.size(), 13u);
+    EXPECT_TRUE(IsTimeText(line.substr(0, 13))) << line;
+    EXPECT_EQ(line.substr(13), "HvfxC Reset()\n");
+    EXPECT_EQ(levels[0], kHvLogInfo);
+}
+
+TEST_F(HvLogTest, EachDecorationInItsPlace)
+{
+    struct
+    {
+        int decor;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        { 0, "plain %d", "plain 7" },
+        { kHvLogDecorNewlineAfter, "ends\n", "ends\n" },
+        { kHvLogDecorNewlineAfter, "no end", "no end\n" },
+        { kHvLogDecorNewlineAfter, "", "" },
+        { kHvLogDecorNewlineBefore | kHvLogDecorBlankBefore | kHvLogDecorTag, "m", "\n T m" },
+        { kHvLogDecorBlankBefore, "m", " m" },
+        { kHvLogDecorStripCR | kHvLogDecorNewlineAfter, "a\r\nb\r", "a\nb\n" },
+        { kHvLogDecorNewlineAfter, "a\r", "a\r\n" },
+    };
+    for (const auto& c : cases)
+    {
+        lines.clear();
+        HvLogSetDecor(c.decor);
+        HvLogWrite("T", kHvLogInfo, c.format, 7);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.expected) << "decor " << c.decor;
+    }
+}
+
+TEST_F(HvLogTest, DateAndThreadDecorations)
+{
+    HvLogSetDecor(kHvLogDecorDate | kHvLogDecorTime | kHvLogDecorThread);
+    HvLogInfo("T", "x");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    // "MM-DD-YYYY hh:mm:ss.mmm xxxxxxxx x"
+    ASSERT_EQ(line.size(), 11u + 13u + 9u + 1u) << line;
+    EXPECT_EQ(line[2], '-');
+    EXPECT_EQ(line[5], '-');
+    EXPECT_EQ(line[10], ' ');
+    EXPECT_TRUE(IsTimeText(line.substr(11, 13)));
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x ", HvLogThreadId());
+    EXPECT_EQ(line.substr(24, 9), id);
+    EXPECT_EQ(line.substr(33), "x");
+}
+
+TEST_F(HvLogTest, ThreadSwitchMarksTheFirstLineAfterAChange)
+{
+    HvLogSetDecor(kHvLogDecorThreadSwitch);
+    HvLogInfo("T", "a");  // may or may not follow another thread's line
+    HvLogInfo("T", "b");
+    std::thread other([] { HvLogInfo("T", "c"); });
+    other.join();
+    HvLogInfo("T", "d");
+    HvLogInfo("T", "e");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], " b");
+    EXPECT_EQ(lines[2], "!c");
+    EXPECT_EQ(lines[3], "!d");
+    EXPECT_EQ(lines[4], " e");
+}
+
+TEST_F(HvLogTest, TooLargeMessageIsReplacedAndKeepsItsDecorations)
+{
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    // "Tag " leaves 1020 characters: a message that needs them all is too large.
+    const std::string tooLarge(1020, 'x');
+    HvLogInfo("Tag", "%s", tooLarge.c_str());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Tag *log message too large*\n");
+
+    // One less fits, and its newline fills the line to exactly 1024 characters.
+    lines.clear();
+    const std::string fits(1019, 'x');
+    HvLogInfo("Tag", "%s", fits.c_str());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Tag " + fits + "\n");
+    EXPECT_EQ(lines[0].size(), 1024u);
+
+    // Decorations filling the whole line leave no room for the replacement.
+    lines.clear();
+    const std::string hugeTag(1100, 't');
+    HvLogInfo(hugeTag.c_str(), "m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], hugeTag.substr(0, 1024));
+}
+
+TEST_F(HvLogTest, NothingIsWrittenWithoutAWriter)
+{
+    HvLogSetWriter(nullptr, nullptr);
+    EXPECT_FALSE(HvLogIsOpen());
+    HvLogCritical("T", "%s", "dropped");
+    HvLogSetWriter(&HvLogTest::Capture, this);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(HvLogTest, LevelsAreLimitedAndTheMacroTestsBeforeFormatting)
+{
+    HvLogSetLevel(9);
+    EXPECT_EQ(HvLogGetLevel(), 5);
+    HvLogSetLevel(-3);
+    EXPECT_EQ(HvLogGetLevel(), 0);
+    HvLogSetFlushLevel(-1);
+    EXPECT_EQ(HvLogGetFlushLevel(), 0);
+    HvLogSetFlushLevel(12);
+    EXPECT_EQ(HvLogGetFlushLevel(), 5);
+    HvLogSetDecor(0x7fff);
+    EXPECT_EQ(HvLogGetDecor(), 0x7fff);
+
+    HvLogSetDecor(0);
+    int formatted = 0;
+    auto count = [&formatted] { return ++formatted; };
+    HvLogSetLevel(kHvLogError);
+    HV_LOG(kHvLogDebug, "T", "%d", count());
+    EXPECT_EQ(formatted, 0);
+    EXPECT_TRUE(lines.empty());
+    HV_LOG(kHvLogError, "T", "%d", count());
+    EXPECT_EQ(formatted, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "1");
+}
+
+TEST_F(HvLogTest, NumbersUseADecimalPointWhateverTheLocale)
+{
+    HvLogSetDecor(0);
+    HvLogInfo("T", "%.2f %g", 1.5, 0.25);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "1.50 0.25");
+}
+
+TEST_F(HvLogTest, StartBannerHasItsOwnDecorationsAndRestoresTheOthers)
+{
+    HvLogSetLevel(kHvLogDebug);
+    HvLogStartBanner();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(levels[0], kHvLogNone);
+    const std::string& line = lines[0];
+    ASSERT_GT(line.size(), 25u);
+    EXPECT_EQ(line[0], '\n');
+    EXPECT_EQ(line[3], '-');
+    EXPECT_TRUE(IsTimeText(line.substr(12, 13))) << line;
+    EXPECT_EQ(line.substr(25), "HvLog ============================== Log started at level 4\n");
+    EXPECT_EQ(HvLogGetDecor(), kHvLogDecorTime | kHvLogDecorTag | kHvLogDecorNewlineAfter);
+}
+
+TEST_F(HvLogTest, FileGetsLinesAndOnlyLowLevelsAreFlushedAtOnce)
+{
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    HvLogSetLevel(kHvLogDetailed);
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+    EXPECT_TRUE(HvLogIsOpen());
+
+    HvLogDetailed("T", "detailed");
+    EXPECT_EQ(ReadFile(path), "");  // still in the stream's buffer
+    HvLogError("T", "error");
+    EXPECT_EQ(ReadFile(path), "T detailed\nT error\n");
+
+    HvLogClose();
+    EXPECT_FALSE(HvLogIsOpen());
+    HvLogError("T", "after close");
+    EXPECT_EQ(ReadFile(path), "T detailed\nT error\n");
+
+    // Re-opening appends.
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+    HvLogCritical("T", "again");
+    HvLogClose();
+    EXPECT_EQ(ReadFile(path), "T detailed\nT error\nT again\n");
+}
+
+TEST_F(HvLogTest, FileThatCannotBeOpenedLeavesTheLogClosed)
+{
+    HvLogSetWriter(nullptr, nullptr);
+    EXPECT_FALSE(HvLogOpenFile("/nonexistent-folder/sub/log.txt"));
+    EXPECT_FALSE(HvLogIsOpen());
+}
+
+TEST_F(HvLogTest, LinesFromManyThreadsStayWhole)
+{
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+    constexpr int kThreads = 4;
+    constexpr int kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                HvLogInfo("T", "thread %d line %d", t, i);
+        });
+    for (auto& th : threads)
+        th.join();
+    HvLogClose();
+
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line))
+    {
+        int t = -1, i = -1;
+        EXPECT_EQ(std::sscanf(line.c_str(), "T thread %d line %d", &t, &i), 2) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST(HvLogUtil, StripCRAndStrCopy)
+{
+    char line[] = "\ra\r\rb\r";
+    HvLogStripCR(line);
+    EXPECT_STREQ(line, "ab");
+
+    char dst[4] = { 'z', 'z', 'z', 'z' };
+    HvLogStrCopy(dst, "abcdef", sizeof dst);
+    EXPECT_STREQ(dst, "abc");
+    HvLogStrCopy(dst, "", sizeof dst);
+    EXPECT_STREQ(dst, "");
+    HvLogStrCopy(dst, "q", 0);  // no room: untouched
+    EXPECT_STREQ(dst, "");
+}
