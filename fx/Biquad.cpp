@@ -346,10 +346,9 @@ BiquadCoeffs EqObjDesign(int type, const EqBand& band)
 // y = b0 w + b1 w1 + b2 w2. The states live in locals for the whole block and
 // are written back at the end.
 //
-// Speed: a biquad's recursion over time is serial and bound by the latency of
-// the w1 -> w chain. Subtracting a2 w2 first (w2 is known a sample early)
-// leaves one multiply and one subtract on that chain instead of two subtracts.
-// Across channels there is no dependency: stereo pairs run in one loop on
+// The arithmetic keeps exactly this order, so results are the same to the bit
+// on every build. Speed: a biquad's recursion over time is serial; across
+// channels there is no dependency: stereo pairs run in one loop on
 // two-lane vectors, which halves the arithmetic and lets the two chains
 // overlap. The mono and the paired steps do the same operations in the same
 // order, so a channel's output does not depend on how channels are grouped.
@@ -392,7 +391,7 @@ inline Double2 operator*(double s, Double2 v)
 
 inline double Step(double x, const BiquadCoeffs& c, double& w1, double& w2)
 {
-    const double w = (x - c.a2 * w2) - c.a1 * w1;
+    const double w = x - c.a1 * w1 - c.a2 * w2;
     const double y = c.b0 * w + c.b1 * w1 + c.b2 * w2;
     w2 = w1;
     w1 = w;
@@ -401,7 +400,7 @@ inline double Step(double x, const BiquadCoeffs& c, double& w1, double& w2)
 
 inline Double2 StepPair(Double2 x, const BiquadCoeffs& c, Double2& w1, Double2& w2)
 {
-    const Double2 w = (x - c.a2 * w2) - c.a1 * w1;
+    const Double2 w = x - c.a1 * w1 - c.a2 * w2;
     const Double2 y = c.b0 * w + c.b1 * w1 + c.b2 * w2;
     w2 = w1;
     w1 = w;
