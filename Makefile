@@ -19,6 +19,15 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "Benchmark timings (reported, not asserted):"
+	@cat $(BUILD)/bench/velmora_bench.txt 2>/dev/null || true
+
+# Installs the module for this user and its data files (tools/install-plugin.sh),
+# then renders the built-in demo signal through the installed module.
+run: build
+	tools/install-plugin.sh $(BUILD)
+	$(BUILD)/tools/velmora-host demo "$$(cat $(BUILD)/tools/installed-bundle.txt)" \
+	  --write-input $(BUILD)/demo-input.wav --out $(BUILD)/demo-output.wav
 
 bench: build
 	$(BUILD)/bench/velmora_bench

@@ -1,0 +1,66 @@
+#include "HostTestSupport.h"
+
+#include "HostRuntime.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+// JUCE's runtime lives from before the first test to after the last, on the
+// main thread, which is the message thread of every test.
+class HostEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const juce::File home = TestFolder().getChildFile("home");
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        runtime = std::make_unique<HostRuntime>();
+    }
+    void TearDown() override { runtime.reset(); }
+
+private:
+    std::unique_ptr<HostRuntime> runtime;
+};
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HostEnvironment());
+}
+
+juce::String PluginBundlePath()
+{
+    if (const char* fromEnvironment = std::getenv("VLM_PLUGIN_BUNDLE"); fromEnvironment != nullptr && *fromEnvironment != '\0')
+        return juce::String::fromUTF8(fromEnvironment);
+    return juce::String::fromUTF8(VLM_PLUGIN_BUNDLE);
+}
+
+juce::File TestFolder()
+{
+    static const juce::File folder = [] {
+        const char* base = std::getenv("VLM_TEST_TMP");
+        const juce::File root = base != nullptr && *base != '\0' ? juce::File(juce::String::fromUTF8(base))
+                                                                 : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        const juce::File mine = root.getChildFile("host-" + juce::String((int) getpid()));
+        mine.deleteRecursively();
+        mine.createDirectory();
+        return mine;
+    }();
+    return folder;
+}
+
+std::unique_ptr<HostedPlugin> LoadPluginUnderTest()
+{
+    juce::String error;
+    auto plugin = HostedPlugin::Load(PluginBundlePath(), error);
+    EXPECT_NE(plugin, nullptr) << error;
+    return plugin;
+}
+
+std::vector<float> ParameterValues(const HostedPlugin& plugin)
+{
+    std::vector<float> values;
+    for (int index = 0; index < plugin.NumParameters(); ++index)
+        values.push_back(plugin.Parameter(index)->getValue());
+    return values;
+}

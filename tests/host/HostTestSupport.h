@@ -1,0 +1,36 @@
+// Shared set-up of the integration tests: JUCE's runtime for the whole test
+// program, a per-process HOME in a temporary folder (so that the module's
+// per-user files stay out of the real one), and loading the built module.
+#pragma once
+
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The bundle under test: $VLM_PLUGIN_BUNDLE, else the one this build made.
+juce::String PluginBundlePath();
+
+// A fresh folder of this test process (under $VLM_TEST_TMP when set).
+juce::File TestFolder();
+
+// Loads the bundle under test; fails the current test when it cannot.
+std::unique_ptr<HostedPlugin> LoadPluginUnderTest();
+
+// Values of every parameter, in index order.
+std::vector<float> ParameterValues(const HostedPlugin& plugin);
+
+// A fixture with the module loaded.
+class HostedPluginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = LoadPluginUnderTest();
+        ASSERT_NE(plugin, nullptr);
+    }
+    void TearDown() override { plugin.reset(); }
+
+    std::unique_ptr<HostedPlugin> plugin;
+};
