@@ -1,0 +1,203 @@
+#include "HvParameter.h"
+
+#include "FxParam.h"
+#include "HvLog.h"
+#include "HvProcessor.h"
+
+#include <cstring>
+
+namespace
+{
+const char kTag[] = "HvProcessor";
+
+juce::String CutTo(juce::String text, int maximumLength)
+{
+    return (maximumLength > 0 && maximumLength < text.length()) ? text.substring(0, maximumLength) : text;
+}
+
+// The value of a plain value without its unit. A format that builds its whole
+// text in one callback chooses its own precision there (an attack of 0.1 ms
+// shows as 0.10 ms); its plain printf format would round that to 0, so the
+// host gets the callback's text with the unit taken off instead.
+void ValueTextWithoutUnit(const FxUIParam* record, float plain, char* out)
+{
+    const FxParamFmt* format = record->GetFormat();
+    if (format == nullptr || format->valueText != nullptr || format->fullText == nullptr)
+    {
+        record->GetValueText(plain, out);
+        return;
+    }
+    format->fullText(format, plain, out, kFxParamTextSize);
+    out[kFxParamTextSize - 1] = '\0';
+
+    char unit[kFxParamTextSize];
+    FxParamFmtUnitText(format, plain, unit);
+    const size_t unitLength = strlen(unit);
+    const size_t length = strlen(out);
+    if (unitLength > 0 && length > unitLength && out[length - unitLength - 1] == ' '
+        && strcmp(out + length - unitLength, unit) == 0)
+        out[length - unitLength - 1] = '\0';
+}
+}
+
+HvParameter::HvParameter(int hostIndex, FxUIParam* boundRecord, HvProcessor* owner)
+    : index(hostIndex), record(boundRecord), processor(owner)
+{
+}
+
+HvParameter::~HvParameter() = default;
+
+float HvParameter::getValue() const
+{
+    return record != nullptr ? record->GetNormalized() : 0.0f;
+}
+
+void HvParameter::setValue(float newValue)
+{
+    if (record == nullptr)
+        return;
+    const juce::ScopedLock guard(processor->getLock());
+    record->Pickup(newValue);
+}
+
+float HvParameter::getDefaultValue() const
+{
+    return record != nullptr ? record->ToNormalized(record->GetDefault()) : 0.0f;
+}
+
+juce::String HvParameter::getName(int maximumStringLength) const
+{
+    if (record == nullptr)
+        return {};
+    char name[kFxParamTextSize];
+    record->GetName(name);
+    const juce::String text(name);
+    if (maximumStringLength < 0)
+        return text;
+    return maximumStringLength < text.length() ? text.substring(0, maximumStringLength) : text;
+}
+
+juce::String HvParameter::getLabel() const
+{
+    if (record == nullptr)
+        return {};
+    char unit[kFxParamTextSize];
+    return juce::String(record->GetUnitText(unit));
+}
+
+int HvParameter::getNumSteps() const
+{
+    if (record == nullptr || !isDiscrete())
+        return juce::AudioProcessor::getDefaultNumParameterSteps();
+    return static_cast<int>(record->GetMax() - record->GetMin() + 1.0f);
+}
+
+bool HvParameter::isDiscrete() const
+{
+    return record != nullptr && (record->GetFlags() & kFxUIParamInteger) != 0;
+}
+
+juce::String HvParameter::getText(float normalisedValue, int maximumStringLength) const
+{
+    if (record == nullptr)
+        return {};
+    char text[kFxParamTextSize];
+    ValueTextWithoutUnit(record, record->FromNormalized(normalisedValue), text);
+    return CutTo(juce::String(text), maximumStringLength);
+}
+
+float HvParameter::getValueForText(const juce::String& text) const
+{
+    if (record == nullptr)
+        return 0.0f;
+    // Parsed without the process locale; the result is limited to the range.
+    return record->ToNormalized(record->ParseText(text.toRawUTF8()));
+}
+
+bool HvParameter::isAutomatable() const
+{
+    // The host automates the gate's enable through the bypass parameter.
+    if (processor->getBypassParameter() == this)
+        return true;
+    const int bypassIndex = processor->getBypassIndex();
+    return bypassIndex < 0 || index != bypassIndex;
+}
+
+float HvParameter::getPlainValue() const
+{
+    return record != nullptr ? record->GetValue() : 0.0f;
+}
+
+float HvParameter::getMinValue() const
+{
+    return record != nullptr ? record->GetMin() : 0.0f;
+}
+
+float HvParameter::getMaxValue() const
+{
+    return record != nullptr ? record->GetMax() : 0.0f;
+}
+
+float HvParameter::toNormalized(float plainValue) const
+{
+    return record != nullptr ? record->ToNormalized(plainValue) : 0.0f;
+}
+
+bool HvParameter::changesLatency() const
+{
+    return record != nullptr && (record->GetFlags() & kFxUIParamChangesLatency) != 0;
+}
+
+void HvParameter::setPlainValueNotifyingHost(float plainValue)
+{
+    const float normalised = toNormalized(plainValue);
+    setValue(normalised);
+    sendValueChangedMessageToListeners(normalised);
+}
+
+void HvParameter::setPlainValue(float plainValue)
+{
+    if (record == nullptr)
+        return;
+    {
+        const juce::ScopedLock guard(processor->getLock());
+        record->SetValue(plainValue);
+    }
+    sendValueChangedMessageToListeners(record->GetNormalized());
+}
+
+juce::String HvParameter::getTextForValue(float normalisedValue) const
+{
+    if (record == nullptr)
+        return {};
+    char text[kFxParamTextSize];
+    return juce::String(record->GetText(record->FromNormalized(normalisedValue), text));
+}
+
+// ---------------------------------------------------------------------------
+
+float HvBypassParameter::getValue() const
+{
+    return HvParameter::getValue() == 0.0f ? 1.0f : 0.0f;
+}
+
+void HvBypassParameter::setValue(float newValue)
+{
+    HV_LOG(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
+    HvParameter::setValue(newValue == 0.0f ? 1.0f : 0.0f);
+}
+
+float HvBypassParameter::getDefaultValue() const
+{
+    return HvParameter::getDefaultValue() == 0.0f ? 1.0f : 0.0f;
+}
+
+juce::String HvBypassParameter::getName(int) const
+{
+    return "Bypass";
+}
+
+juce::String HvBypassParameter::getText(float normalisedValue, int) const
+{
+    return normalisedValue != 0.0f ? "On" : "Off";
+}

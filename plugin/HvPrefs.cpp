@@ -1,0 +1,122 @@
+#include "HvPrefs.h"
+
+#include "HvLog.h"
+
+const char* const HvPrefs::kInterfaceScale = "InterfaceScale";
+const char* const HvPrefs::kMeterUpdateMsec = "MeterUpdateMsec";
+const char* const HvPrefs::kKnobDragMode = "KnobDragMode";
+const char* const HvPrefs::kShowValuePopups = "ShowValuePopups";
+const char* const HvPrefs::kLogLevel = "LogLevel";
+const char* const HvPrefs::kLogDecor = "LogDecor";
+const char* const HvPrefs::kLogFlushLevel = "LogFlushLevel";
+const char* const HvPrefs::kGateHorizAxis = "GateHorizAxis";
+const char* const HvPrefs::kGateVertAxis = "GateVertAxis";
+
+namespace
+{
+const char kTag[] = "HvProcessor";
+
+int Limit(int value, int lo, int hi)
+{
+    return value < lo ? lo : (value > hi ? hi : value);
+}
+}
+
+juce::String HvPrefs::getLockName(const juce::File& file)
+{
+    return file.getFullPathName() + ".lock";
+}
+
+HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
+{
+    // Makes the per-user folders too; without them the view works in memory only.
+    (void)file.create();
+    lock = std::make_unique<juce::InterProcessLock>(getLockName(file));
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = {};
+    options.filenameSuffix = {};
+    options.folderName = {};
+    options.osxLibrarySubFolder = {};
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = lock.get();
+    properties = std::make_unique<juce::PropertiesFile>(file, options);
+}
+
+HvPrefs::~HvPrefs()
+{
+    // The properties save what is still pending and need the lock for it.
+    properties.reset();
+    lock.reset();
+}
+
+int HvPrefs::getInt(const char* key, int defaultValue) const
+{
+    return properties->getIntValue(key, defaultValue);
+}
+
+bool HvPrefs::getBool(const char* key, bool defaultValue) const
+{
+    return properties->getBoolValue(key, defaultValue);
+}
+
+bool HvPrefs::setInt(const char* key, int value)
+{
+    juce::InterProcessLock::ScopedLockType guard(*lock);
+    if (!guard.isLocked())
+    {
+        HV_LOG(kHvLogError, kTag, "preferences: cannot lock %s, %s kept unsaved", getLockName(file).toRawUTF8(), key);
+        properties->setValue(key, juce::var(value));
+        return false;
+    }
+    // What other instances saved since this view was read comes in first, so
+    // that the save below writes their keys back unchanged.
+    properties->reload();
+    properties->setValue(key, juce::var(value));
+    if (!properties->save())
+    {
+        HV_LOG(kHvLogError, kTag, "preferences: cannot write %s", file.getFullPathName().toRawUTF8());
+        return false;
+    }
+    return true;
+}
+
+int HvPrefs::getInterfaceScale() const
+{
+    const int scale = getInt(kInterfaceScale, 100);
+    return scale <= 0 ? 100 : scale;
+}
+
+int HvPrefs::getMeterUpdateMsec() const
+{
+    return Limit(getInt(kMeterUpdateMsec, 50), 20, 500);
+}
+
+int HvPrefs::getKnobDragMode() const
+{
+    return Limit(getInt(kKnobDragMode, 2), 0, 3);
+}
+
+bool HvPrefs::getShowValuePopups() const
+{
+    return getBool(kShowValuePopups, true);
+}
+
+int HvPrefs::getLogLevel() const
+{
+    return Limit(getInt(kLogLevel, 0), 0, 5);
+}
+
+int HvPrefs::getGateHorizAxis() const
+{
+    return getInt(kGateHorizAxis, 0);
+}
+
+int HvPrefs::getGateVertAxis() const
+{
+    return getInt(kGateVertAxis, 0);
+}

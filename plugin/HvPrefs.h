@@ -1,0 +1,61 @@
+// The user's interface and logging preferences: one per-user XML properties
+// file shared by every instance of the product, in one process or several.
+// Each instance holds its own view of the file. A write goes straight through
+// to the file under the inter-process lock, after merging in what other
+// instances saved meanwhile, so no instance undoes another's preference by
+// saving an older view.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+class HvPrefs
+{
+public:
+    // Key names (case-sensitive).
+    static const char* const kInterfaceScale;
+    static const char* const kMeterUpdateMsec;
+    static const char* const kKnobDragMode;
+    static const char* const kShowValuePopups;
+    static const char* const kLogLevel;
+    static const char* const kLogDecor;
+    static const char* const kLogFlushLevel;
+    static const char* const kGateHorizAxis;
+    static const char* const kGateVertAxis;
+
+    // Opens the file, creating it empty (with its folders) when it does not exist.
+    explicit HvPrefs(const juce::File& file);
+    ~HvPrefs();
+
+    HvPrefs(const HvPrefs&) = delete;
+    HvPrefs& operator=(const HvPrefs&) = delete;
+
+    // The lock file guarding the preferences file: beside it, never the file
+    // itself (on Linux JUCE locks the very path it is given, and a save
+    // replaces the file, which would drop the lock).
+    static juce::String getLockName(const juce::File& file);
+
+    const juce::File& getFile() const { return file; }
+    juce::PropertiesFile& getProperties() { return *properties; }
+
+    int getInt(const char* key, int defaultValue) const;
+    bool getBool(const char* key, bool defaultValue) const;
+    // Stores the value unchanged (limits apply when a key is read). False when
+    // the file could not be locked or written; the value stays in this view.
+    bool setInt(const char* key, int value);
+
+    // Typed readers with each key's default and limits, applied at every read.
+    int getInterfaceScale() const;  // 0 or less reads as 100
+    int getMeterUpdateMsec() const;  // 20..500, default 50
+    int getKnobDragMode() const;  // 0..3, default 2
+    bool getShowValuePopups() const;  // default true
+    int getLogLevel() const;  // 0..5, default 0
+    int getGateHorizAxis() const;  // default 0, no limits
+    int getGateVertAxis() const;  // default 0, no limits
+
+private:
+    juce::File file;
+    std::unique_ptr<juce::InterProcessLock> lock;
+    std::unique_ptr<juce::PropertiesFile> properties;
+};

@@ -1,0 +1,178 @@
+// The preferences file: defaults and limits at every read, a missing file,
+// several instances sharing one file, and the lock beside the file.
+#include "HvPrefs.h"
+#include "PluginTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <memory>
+
+namespace
+{
+class PrefsFileTest : public ::testing::Test
+{
+protected:
+    juce::File file = plugintest::NewFolder("prefs").getChildFile("Halvorn").getChildFile("Velmora 6").getChildFile(
+        "Velmora 6 Prefs.xml");
+
+    // What a fresh instance reads from the file.
+    std::unique_ptr<HvPrefs> Reopen() const { return std::make_unique<HvPrefs>(file); }
+};
+
+struct LimitCase
+{
+    const char* key;
+    int stored;
+    int expected;
+};
+
+int ReadTyped(const HvPrefs& prefs, const char* key)
+{
+    const juce::String k(key);
+    if (k == HvPrefs::kInterfaceScale)
+        return prefs.getInterfaceScale();
+    if (k == HvPrefs::kMeterUpdateMsec)
+        return prefs.getMeterUpdateMsec();
+    if (k == HvPrefs::kKnobDragMode)
+        return prefs.getKnobDragMode();
+    if (k == HvPrefs::kLogLevel)
+        return prefs.getLogLevel();
+    if (k == HvPrefs::kGateHorizAxis)
+        return prefs.getGateHorizAxis();
+    return prefs.getGateVertAxis();
+}
+
+TEST_F(PrefsFileTest, StoredValuesReadBackWithEachKeysLimits)
+{
+    const LimitCase cases[] = {
+        { HvPrefs::kMeterUpdateMsec, 5, 20 },   { HvPrefs::kMeterUpdateMsec, 1000, 500 },
+        { HvPrefs::kMeterUpdateMsec, 35, 35 },  { HvPrefs::kInterfaceScale, 0, 100 },
+        { HvPrefs::kInterfaceScale, -50, 100 }, { HvPrefs::kInterfaceScale, 175, 175 },
+        { HvPrefs::kKnobDragMode, 7, 3 },       { HvPrefs::kKnobDragMode, -1, 0 },
+        { HvPrefs::kLogLevel, 9, 5 },           { HvPrefs::kLogLevel, -3, 0 },
+        { HvPrefs::kGateHorizAxis, 7, 7 },      { HvPrefs::kGateVertAxis, -2, -2 },
+    };
+    for (const LimitCase& c : cases)
+    {
+        {
+            HvPrefs writer(file);
+            ASSERT_TRUE(writer.setInt(c.key, c.stored));
+            // A writer stores what it gets; only reading limits.
+            EXPECT_EQ(writer.getInt(c.key, -999), c.stored) << c.key;
+        }
+        EXPECT_EQ(ReadTyped(*Reopen(), c.key), c.expected) << c.key << " stored as " << c.stored;
+    }
+}
+
+TEST_F(PrefsFileTest, MissingFileGivesEveryDefaultAndIsWrittenOnTheFirstChange)
+{
+    ASSERT_FALSE(file.exists());
+    HvPrefs prefs(file);
+    EXPECT_TRUE(file.existsAsFile()) << "opening creates the file and its folders";
+    EXPECT_EQ(prefs.getInterfaceScale(), 100);
+    EXPECT_EQ(prefs.getMeterUpdateMsec(), 50);
+    EXPECT_EQ(prefs.getKnobDragMode(), 2);
+    EXPECT_TRUE(prefs.getShowValuePopups());
+    EXPECT_EQ(prefs.getLogLevel(), 0);
+    EXPECT_EQ(prefs.getGateHorizAxis(), 0);
+    EXPECT_EQ(prefs.getGateVertAxis(), 0);
+
+    ASSERT_TRUE(prefs.setInt(HvPrefs::kKnobDragMode, 1));
+    // Written at once, not 3 s later: the file already holds the key.
+    EXPECT_TRUE(file.loadFileAsString().contains("KnobDragMode"));
+    EXPECT_EQ(Reopen()->getKnobDragMode(), 1);
+}
+
+TEST_F(PrefsFileTest, KeyNamesAreCaseSensitive)
+{
+    {
+        HvPrefs prefs(file);
+        prefs.setInt("interfacescale", 150);
+    }
+    EXPECT_EQ(Reopen()->getInterfaceScale(), 100);
+}
+
+TEST_F(PrefsFileTest, AnInstanceSavingItsOlderViewKeepsWhatAnotherWrote)
+{
+    auto first = Reopen();
+    auto second = Reopen();  // read before the first instance writes anything
+
+    first->setInt(HvPrefs::kInterfaceScale, 150);
+    second->setInt(HvPrefs::kKnobDragMode, 0);
+    first->setInt(HvPrefs::kMeterUpdateMsec, 100);
+    // Closing saves whatever each view still holds, older view last.
+    first.reset();
+    second.reset();
+
+    auto fresh = Reopen();
+    EXPECT_EQ(fresh->getInterfaceScale(), 150);
+    EXPECT_EQ(fresh->getKnobDragMode(), 0);
+    EXPECT_EQ(fresh->getMeterUpdateMsec(), 100);
+}
+
+TEST_F(PrefsFileTest, TheLastWriteOfOneKeyWins)
+{
+    auto first = Reopen();
+    auto second = Reopen();
+    first->setInt(HvPrefs::kLogLevel, 3);
+    second->setInt(HvPrefs::kLogLevel, 1);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(Reopen()->getLogLevel(), 1);
+}
+
+TEST_F(PrefsFileTest, TheInterProcessLockLivesInAFileOfItsOwn)
+{
+    const juce::File lockFile(HvPrefs::getLockName(file));
+    EXPECT_NE(lockFile, file);
+    EXPECT_EQ(lockFile.getParentDirectory(), file.getParentDirectory()) << "per user, beside the file it guards";
+
+    HvPrefs prefs(file);
+    ASSERT_TRUE(prefs.setInt(HvPrefs::kInterfaceScale, 125));
+    EXPECT_TRUE(lockFile.existsAsFile());
+    // The preferences file holds nothing but the properties.
+    std::unique_ptr<juce::XmlElement> xml = juce::parseXML(file);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("PROPERTIES"));
+}
+
+// Another process (here a child holding the lock with a plain fcntl lock, as
+// JUCE's lock does) makes a write wait until it lets go.
+TEST_F(PrefsFileTest, AWriteWaitsWhileAnotherProcessHoldsTheLock)
+{
+    HvPrefs prefs(file);
+    const juce::File marker = file.getSiblingFile("child-has-lock");
+    const std::string lockPath = HvPrefs::getLockName(file).toStdString();
+    const std::string markerPath = marker.getFullPathName().toStdString();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLKW, &fl) < 0)
+            _exit(1);
+        close(open(markerPath.c_str(), O_WRONLY | O_CREAT, 0644));
+        usleep(600 * 1000);
+        _exit(0);
+    }
+    for (int i = 0; i < 500 && !marker.exists(); ++i)
+        juce::Thread::sleep(10);
+    ASSERT_TRUE(marker.exists()) << "the child did not take the lock";
+
+    const juce::uint32 start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE(prefs.setInt(HvPrefs::kKnobDragMode, 3));
+    const juce::uint32 waited = juce::Time::getMillisecondCounter() - start;
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(waited, 300u) << "the write went ahead while another process held the lock";
+    EXPECT_EQ(Reopen()->getKnobDragMode(), 3);
+}
+}

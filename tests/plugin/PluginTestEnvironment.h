@@ -1,0 +1,16 @@
+// What every in-process test of the plug-in's code runs in: JUCE's message
+// manager, and HOME in a fresh temporary folder so that the per-user files
+// (preferences, log, presets) land there and nowhere else.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace plugintest
+{
+// The temporary HOME of this test process.
+juce::File Home();
+// A fresh, empty folder below it.
+juce::File NewFolder(const juce::String& prefix);
+// Runs the message loop for a while, so that timers and posted messages are delivered.
+void PumpMessages(int milliseconds);
+}
