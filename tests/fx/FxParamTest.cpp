@@ -4,6 +4,8 @@
 #include "FxParamFmt.h"
 #include "HvLog.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,34 +21,6 @@ namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    explicit LogCapture(int level) : savedLevel(HvLogGetLevel())
-    {
-        HvLogSetLevel(level);
-        HvLogSetWriter(&LogCapture::Write, this);
-    }
-    ~LogCapture()
-    {
-        HvLogSetWriter(nullptr, nullptr);
-        HvLogSetLevel(savedLevel);
-    }
-    int Count(const char* text) const
-    {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void Write(void* arg, int, const char* line) { static_cast<LogCapture*>(arg)->lines.push_back(line); }
-    int savedLevel;
-};
 
 // A plain effect that accepts or refuses parameter changes on demand.
 class GateableFx : public Fx

@@ -5,6 +5,8 @@
 #include "HvPlatform.h"
 #include "HvfxC.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,33 +19,6 @@
 
 namespace
 {
-class LogCapture
-{
-public:
-    explicit LogCapture(int level) : savedLevel(HvLogGetLevel())
-    {
-        HvLogSetLevel(level);
-        HvLogSetWriter(&LogCapture::Write, this);
-    }
-    ~LogCapture()
-    {
-        HvLogSetWriter(nullptr, nullptr);
-        HvLogSetLevel(savedLevel);
-    }
-    int Count(const char* text) const
-    {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void Write(void* arg, int, const char* line) { static_cast<LogCapture*>(arg)->lines.push_back(line); }
-    int savedLevel;
-};
-
 // Observations shared by a test and the effects its container builds.
 struct EffectProbe
 {

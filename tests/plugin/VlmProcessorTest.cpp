@@ -190,7 +190,7 @@ TEST_F(ProcessorTest, StateValuesThatAreNotFiniteAreSkipped)
     values[5] = 1.0f;
     values[8] = 2.5f;  // out of range: limited by the record
 
-    vlmtest::LogCapture log(kHvLogError);
+    LogCapture log(kHvLogError);
     const juce::MemoryBlock block = FloatBlock(values);
     processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 
@@ -263,7 +263,7 @@ TEST_F(ProcessorTest, RefusedPreparationsKeepThePreviousEffect)
     for (const BadCase& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, block " + std::to_string(c.block));
-        vlmtest::LogCapture log(kHvLogError);
+        LogCapture log(kHvLogError);
         processor->prepareToPlay(c.rate, c.block);
         EXPECT_TRUE(log.Contains(c.line)) << log.All();
         EXPECT_EQ(processor->getFx()->GetFx(), effect);
@@ -274,7 +274,7 @@ TEST_F(ProcessorTest, RefusedPreparationsKeepThePreviousEffect)
 
 TEST_F(ProcessorTest, TheLogDescribesAMissingSidechainAsDisabled)
 {
-    vlmtest::LogCapture log(kHvLogInfo);
+    LogCapture log(kHvLogInfo);
     processor->prepareToPlay(48000.0, 256);
     EXPECT_TRUE(log.Contains("initContextFromLayout: numIn 2 (Stereo) numSc 0 (Disabled) numOut 2 (Stereo)"))
         << log.All();

@@ -2,6 +2,7 @@
 // a capture of the diagnostic log's lines.
 #pragma once
 
+#include "LogCapture.h"
 #include "HvLog.h"
 #include "VlmProcessor.h"
 
@@ -24,42 +25,4 @@ inline std::unique_ptr<VlmProcessor> MakeProcessor()
     return std::unique_ptr<VlmProcessor>(dynamic_cast<VlmProcessor*>(processor));
 }
 
-// Collects every line written while it lives, at the given level.
-class LogCapture
-{
-public:
-    explicit LogCapture(int level = kHvLogDetailed) : savedLevel(HvLogGetLevel())
-    {
-        HvLogSetWriter(&LogCapture::Write, this);
-        HvLogSetLevel(level);
-    }
-    ~LogCapture()
-    {
-        HvLogSetWriter(nullptr, nullptr);
-        HvLogSetLevel(savedLevel);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool Contains(const std::string& text) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line;
-        return all;
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    static void Write(void* self, int, const char* line) { static_cast<LogCapture*>(self)->lines.emplace_back(line); }
-    int savedLevel;
-};
 }
