@@ -269,8 +269,9 @@ void EqObjInterpUpdate(EqObjInterp* eq, const EqBand& band, int type, int interp
     AdoptNewBand(eq);
 }
 
-// In the Set operations an immediate change also drops a waiting change of the
-// same kind: it is older and would otherwise overwrite the newer value.
+// In the Set operations a change that is not deferred also drops a waiting
+// change of the same kind, ramped or not: the waiting one is older, and the
+// next EqObjInterpProcess would otherwise apply it over the newer value.
 void EqObjInterpSetBand(EqObjInterp* eq, const EqBand& band, int interpolate)
 {
     if (interpolate != 0 && RampMidway(eq))
@@ -279,8 +280,7 @@ void EqObjInterpSetBand(EqObjInterp* eq, const EqBand& band, int interpolate)
         eq->bandPending = 1;
         return;
     }
-    if (interpolate == 0)
-        eq->bandPending = 0;
+    eq->bandPending = 0;
     EqObjInterpUpdate(eq, band, EqObjInterpGetType(eq), interpolate);
 }
 
@@ -292,8 +292,7 @@ void EqObjInterpSetType(EqObjInterp* eq, int type, int interpolate)
         eq->typePending = 1;
         return;
     }
-    if (interpolate == 0)
-        eq->typePending = 0;
+    eq->typePending = 0;
     EqObjInterpUpdate(eq, EqObjInterpGetBand(eq), type, interpolate);
 }
 
@@ -305,8 +304,7 @@ void EqObjInterpSetBypass(EqObjInterp* eq, int bypass, int interpolate)
         eq->bypassPending = 1;
         return;
     }
-    if (interpolate == 0)
-        eq->bypassPending = 0;
+    eq->bypassPending = 0;
     ApplyBypassFlags(eq, bypass);
     EqObjInterpUpdate(eq, EqObjInterpGetBand(eq), EqObjInterpGetType(eq), interpolate);
 }

@@ -118,6 +118,34 @@ TEST(BiquadDesign, VintageShelvesReachTheShelfGainAtTheirEnd)
         }
 }
 
+// The vintage shelves move the corner by the table's frequency scale (down for
+// the low shelf, up for the high one) and skew the two Qs with the gain: on a
+// boost the zeros take the broader Q, on a cut the poles. q = 1 sits on a table
+// point (scale 0.66), so the expected shelf follows from the design's numbers.
+TEST(BiquadDesign, VintageShelfScalesTheCornerAndSkewsTheQs)
+{
+    const double q = 1.0;
+    const double r = (q - 0.70710677) / 0.70710677;
+    for (float db : { 9.0f, -9.0f })
+    {
+        const double g = std::fabs(db);
+        const float wide = static_cast<float>(q + g * (0.032944 * (1.0 - r) + 0.063333 * r));
+        const float narrow = static_cast<float>(q + g * (-0.027222 * r - 0.0115 * (1.0 - r)));
+        const float qZero = db >= 0.0f ? wide : narrow;
+        const float qPole = db >= 0.0f ? narrow : wide;
+        struct Side { int type; float f; float shifted; bool high; };
+        for (const Side& s : { Side { 8, 1000.0f, 1000.0f / 0.66f, false }, Side { 9, 3000.0f, 3000.0f * 0.66f, true } })
+        {
+            const BiquadCoeffs got = EqObjDesign(s.type, Band(s.f, 1.0f, db, 0.5f));
+            const BiquadCoeffs want = BiquadDesignShelf2Q(kFs, s.shifted, db, qZero, qPole, 0.5f, s.high);
+            for (double f : { 30.0, 300.0, 1000.0, 1515.0, 2000.0, 3000.0, 6000.0, 20000.0 })
+                EXPECT_NEAR(BiquadMagnitude(got, f, kFs), BiquadMagnitude(want, f, kFs),
+                            1e-6 * BiquadMagnitude(want, f, kFs))
+                    << "type " << s.type << " dB " << db << " at " << f;
+        }
+    }
+}
+
 // A cut mirrors the boost of the same size: A and 1/A swap the numerator and
 // the denominator, and the vintage shelves also swap their two Qs.
 TEST(BiquadDesign, ShelfCutIsTheExactInverseOfTheBoost)

@@ -463,6 +463,53 @@ TEST_F(EqObjInterpTest, ImmediateSetOverridesAnOlderWaitingChangeOfTheSameKind)
     ExpectIdleWith(kBandpass, Band(900));  // the waiting type still applies
 }
 
+// A change left waiting by a ramp that has since ended, then a newer change of
+// the same kind made before the next block: the newer one must win, whether it
+// ramps or not.
+struct NewerChangeCase
+{
+    const char* name;
+    std::function<void(EqObjInterp*)> older;  // made mid-way, waits
+    std::function<void(EqObjInterp*)> newer;  // made after the ramp ended
+    int type;
+    EqBand band;
+    bool bypassed;
+};
+
+TEST_F(EqObjInterpTest, NewerChangeMadeAfterTheRampWinsOverTheWaitingOne)
+{
+    const NewerChangeCase cases[] = {
+        { "band", [](EqObjInterp* e) { EqObjInterpSetBand(e, Band(1200), 1); },
+          [](EqObjInterp* e) { EqObjInterpSetBand(e, Band(1700, 1.2f), 1); }, kPeak, Band(1700, 1.2f), false },
+        { "type", [](EqObjInterp* e) { EqObjInterpSetType(e, kBandpass, 1); },
+          [](EqObjInterp* e) { EqObjInterpSetType(e, 4, 1); }, 4, Band(1500), false },
+        { "bypass", [](EqObjInterp* e) { EqObjInterpSetBypass(e, 1, 1); },
+          [](EqObjInterp* e) { EqObjInterpSetBypass(e, 0, 1); }, kPeak, Band(1500), false },
+        { "bypass on", [](EqObjInterp* e) { EqObjInterpSetBypass(e, 0, 1); },
+          [](EqObjInterp* e) { EqObjInterpSetBypass(e, 1, 1); }, kPeak, Band(1500), true },
+    };
+    for (const NewerChangeCase& c : cases)
+    {
+        EqObjInterp* band = MakeBand();
+        EqObjInterpSetBand(band, Band(1500), 1);
+        Channels buf = Signals(kChannels, 3 * kRamp, 1);
+        Run(band, buf, 0, 10);  // mid-way
+        c.older(band);
+        Run(band, buf, 10, kRamp - 10);  // the ramp ends; the older change still waits
+        ASSERT_EQ(band->remaining, 0u) << c.name;
+        c.newer(band);
+        Run(band, buf, kRamp, 2 * kRamp);
+        EXPECT_EQ(band->remaining, 0u) << c.name;
+        EXPECT_EQ(EqObjInterpGetType(band), c.type) << c.name;
+        EXPECT_EQ(EqObjInterpGetBand(band).freq, c.band.freq) << c.name;
+        EXPECT_EQ(EqObjInterpIsBypassed(band), c.bypassed ? 1 : 0) << c.name;
+        const BiquadCoeffs expected = c.bypassed ? kBiquadIdentity : EqObjDesign(c.type, c.band);
+        EXPECT_TRUE(SameCoeffs(band->coeffs, expected)) << c.name;
+        EXPECT_FALSE(band->bandPending || band->typePending || band->bypassPending) << c.name;
+        EqObjInterpFree(band);
+    }
+}
+
 TEST_F(EqObjInterpTest, FlushCommitsTheRampAndAppliesWaitingChangesAtOnce)
 {
     EqObjInterpSetBand(eq, Band(4000), 1);  // crossfade

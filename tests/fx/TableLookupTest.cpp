@@ -49,6 +49,7 @@ TEST(LinearTableLookup, PicksTheSegmentAndClampsOutsideTheTable)
         { 16.0f, 0.0f },    // end of the table: last segment at fraction 1
         { 100.0f, 0.0f },   // far above
         { 8.0f, 1.0f },     // one step below: first segment at fraction 0
+        { 9.0f, 0.0f },     // less than a step below: a truncates to 0, the fraction is -0.5
         { -1e30f, 1.0f },   // far below, beyond any integer
         { 1e30f, 0.0f },    // far above, beyond any integer
     };
