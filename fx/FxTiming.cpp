@@ -3,6 +3,7 @@
 #include "HvLog.h"
 
 #include <cmath>
+#include <cstdint>
 
 void RunningStatsClear(RunningStats* s)
 {
@@ -11,6 +12,11 @@ void RunningStatsClear(RunningStats* s)
 
 int RunningStatsAdd(RunningStats* s, double x)
 {
+    // The count is a 32-bit int: a stream that has filled it (a container at
+    // 192 kHz with 32-sample buffers gets there in about four days) keeps the
+    // statistics of what it had, rather than overflowing the count.
+    if (s->count == INT32_MAX)
+        return s->count;
     if (s->count == 0)
     {
         s->first = x;

@@ -4,6 +4,7 @@
 #include "HvLog.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace
@@ -181,7 +182,8 @@ void HvfxC::CountBuffer(int64_t n, double elapsed)
                 HvLogWrite(kTag, kHvLogDetailed, "overrun detected: %d samps took %g ms, expected < %g ms",
                            static_cast<int>(n), elapsed * 1000.0,
                            static_cast<double>(static_cast<float>(n) * 1000.0f / rate));
-            ++numOver;
+            if (numOver < INT32_MAX)  // a host that runs for weeks must not overflow the count
+                ++numOver;
         }
     }
     RunningStatsAdd(&bufferLengths, static_cast<double>(n));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -54,6 +55,23 @@ TEST(RunningStats, NeverTakesTheRootOfANegativeVariance)
     const double sd = RunningStatsStdDev(&s);
     EXPECT_FALSE(std::isnan(sd));
     EXPECT_EQ(sd, 0.0);
+}
+
+TEST(RunningStats, AFullCountKeepsTheStatisticsItHas)
+{
+    RunningStats s;
+    RunningStatsClear(&s);
+    RunningStatsAdd(&s, 2.0);
+    RunningStatsAdd(&s, 4.0);
+    s.count = INT32_MAX;  // as after 2^31 - 1 samples
+    const RunningStats before = s;
+    EXPECT_EQ(RunningStatsAdd(&s, 100.0), INT32_MAX);
+    EXPECT_EQ(s.count, INT32_MAX);
+    EXPECT_EQ(s.max, before.max);
+    EXPECT_EQ(s.sum, before.sum);
+    EXPECT_EQ(s.sumDev, before.sumDev);
+    EXPECT_EQ(s.sumDevSq, before.sumDevSq);
+    EXPECT_GT(RunningStatsMean(&s), 0.0);
 }
 
 TEST(HvHighResTimer, StopWithoutStartAddsNothingAndStopsRepeatFromOneStart)

@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -96,6 +98,7 @@ public:
     }
 
     GainFx* Gain() const { return static_cast<GainFx*>(m_fx); }
+    void SetNumOver(int n) { numOver = n; }
 
     EffectProbe& probe;
 };
@@ -330,6 +333,19 @@ TEST(HvfxC, SlowBufferCountsAsOverrunAtAnyLogLevel)
     probe.sleepMs = 0;
 }
 
+TEST(HvfxC, OverrunCountStopsAtItsLargestValue)
+{
+    EffectProbe probe;
+    TestContainer container(&probe);
+    ASSERT_TRUE(container.CreateEffect(MakeContext(48000.0f, 2, 0, 2)));
+    container.SetNumOver(INT32_MAX);  // as after weeks of overruns
+    probe.sleepMs = 3;                // 48 samples at 48000 Hz last 1 ms
+    ProcessOnes(&container, 48);
+    probe.sleepMs = 0;
+    EXPECT_EQ(container.GetNumOver(), INT32_MAX);
+    EXPECT_EQ(container.GetBufferLengths()->count, 1) << "the buffer itself is still counted";
+}
+
 TEST(HvfxC, EmptyBufferIsCountedButIsNoOverrun)
 {
     EffectProbe probe;
@@ -449,6 +465,21 @@ TEST(HvfxC, DestructorLogsEmptyStatisticsAsZeros)
     EXPECT_EQ(capture.Count("buffer lengths: count 0 min 0 max 0 avg 0"), 1);
     EXPECT_EQ(capture.Count("buffer times: count 0 min 0 max 0 avg 0 ms numOver 0"), 1);
     EXPECT_EQ(capture.Count("DeleteEffect()"), 0);
+}
+
+TEST(HvfxC, DestructorLogsItsLinesBeforeItDeletesTheEffect)
+{
+    LogCapture capture(kHvLogInfo);
+    EffectProbe probe;
+    {
+        TestContainer container(&probe);
+        ASSERT_TRUE(container.CreateEffect(MakeContext(48000.0f, 2, 0, 2)));
+        capture.lines.clear();
+    }
+    const char* order[] = { "~HvfxC()", "buffer lengths: ", "buffer times: ", "DeleteEffect()" };
+    ASSERT_EQ(capture.lines.size(), std::size(order)) << capture.All();
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_NE(capture.lines[i].find(order[i]), std::string::npos) << i << ": " << capture.lines[i];
 }
 
 TEST(HvfxC, DestructorDeletesTheEffectAndLogsTheStatistics)
