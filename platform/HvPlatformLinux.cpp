@@ -1,6 +1,7 @@
 // Linux implementation of the platform layer.
 #include "HvPlatform.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -121,11 +123,23 @@ bool HvPlatformOpenDocument(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    // The path is one argument of the opener, never parsed by a shell.
-    char opener[] = "xdg-open";
-    char* argv[] = { opener, const_cast<char*>(path), nullptr };
+    // A short-lived shell starts the opener in the background and exits at
+    // once, so that the opener is never left as a zombie child of the host.
+    // The path is the shell's positional argument "$1": it is never parsed as
+    // shell text, whatever characters it holds.
+    char shell[] = "/bin/sh";
+    char dashC[] = "-c";
+    char script[] = "xdg-open \"$1\" >/dev/null 2>&1 &";
+    char name[] = "sh";
+    char* argv[] = { shell, dashC, script, name, const_cast<char*>(path), nullptr };
     pid_t pid = 0;
-    return posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0;
+    if (posix_spawn(&pid, shell, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The "C" locale, made once; uselocale switches only the calling thread.

@@ -1,0 +1,78 @@
+// The Linux opener; the Windows one goes through the shell's own open verb.
+#if !defined(_WIN32)
+#include "HvPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+// Puts a stand-in opener first on PATH that records the argument it was given.
+class FakeOpener : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vlm-open-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        record = folder + "/opened.txt";
+        const std::string opener = folder + "/xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << record << "\"\n";
+        chmod(opener.c_str(), 0755);
+        savedPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+    std::string WaitForRecord() const
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            std::ifstream in(record);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!text.empty())
+                return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    std::string folder, record, savedPath;
+};
+}
+
+TEST_F(FakeOpener, PathReachesTheOpenerAsOneArgumentNeverAsShellText)
+{
+    const std::string path = folder + "/Manual $(touch x) 'quoted'; touch " + folder + "/pwned.pdf";
+    EXPECT_TRUE(HvPlatformOpenDocument(path.c_str()));
+    EXPECT_EQ(WaitForRecord(), path);
+    struct stat st {};
+    EXPECT_NE(stat((folder + "/pwned.pdf").c_str(), &st), 0);
+}
+
+TEST_F(FakeOpener, LeavesNoChildProcessBehind)
+{
+    ASSERT_TRUE(HvPlatformOpenDocument((folder + "/Manual.pdf").c_str()));
+    WaitForRecord();
+    // Every child the call started has been reaped: none is left to wait for.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST(PlatformOpenDocument, RefusesAnEmptyPath)
+{
+    EXPECT_FALSE(HvPlatformOpenDocument(nullptr));
+    EXPECT_FALSE(HvPlatformOpenDocument(""));
+}
+
+#endif
