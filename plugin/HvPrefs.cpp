@@ -31,7 +31,7 @@ HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
 {
     // Makes the per-user folders too; without them the view works in memory only.
     (void)file.create();
-    lock = std::make_unique<juce::InterProcessLock>(getLockName(file));
+    propertiesLock = std::make_unique<juce::InterProcessLock>(getLockName(file));
 
     juce::PropertiesFile::Options options;
     options.applicationName = {};
@@ -43,7 +43,7 @@ HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = lock.get();
+    options.processLock = propertiesLock.get();
     properties = std::make_unique<juce::PropertiesFile>(file, options);
 }
 
@@ -51,7 +51,7 @@ HvPrefs::~HvPrefs()
 {
     // The properties save what is still pending and need the lock for it.
     properties.reset();
-    lock.reset();
+    propertiesLock.reset();
 }
 
 int HvPrefs::getInt(const char* key, int defaultValue) const
@@ -66,7 +66,7 @@ bool HvPrefs::getBool(const char* key, bool defaultValue) const
 
 bool HvPrefs::setInt(const char* key, int value)
 {
-    juce::InterProcessLock::ScopedLockType guard(*lock);
+    juce::InterProcessLock::ScopedLockType guard(*propertiesLock);
     if (!guard.isLocked())
     {
         HV_LOG(kHvLogError, kTag, "preferences: cannot lock %s, %s kept unsaved", getLockName(file).toRawUTF8(), key);

@@ -56,6 +56,6 @@ public:
 
 private:
     juce::File file;
-    std::unique_ptr<juce::InterProcessLock> lock;
+    std::unique_ptr<juce::InterProcessLock> propertiesLock;
     std::unique_ptr<juce::PropertiesFile> properties;
 };

@@ -45,6 +45,15 @@ const char* BuildConfigText()
 #endif
 }
 
+// After a failed CreateEffect: a container may refuse a context before taking
+// it or fail after adopting it (no memory for the chain); only a context it
+// does not hold is the caller's to delete, else it would be freed twice.
+void DeleteUnadoptedContext(const HvfxC* fx, HvfxContext* context)
+{
+    if (fx->GetContext() != context)
+        delete context;
+}
+
 // The channel pointers the effect reads or writes per buffer.
 int ChannelsNeeded(const HvfxContext* context)
 {
@@ -61,7 +70,12 @@ int ChannelsNeeded(const HvfxContext* context)
 class HvProcessor::LatencyFollower : private juce::AsyncUpdater, private juce::Timer
 {
 public:
-    explicit LatencyFollower(HvProcessor& owner) : processor(owner) { startTimer(kLatencyPollMsec); }
+    // Made on the message thread (initialise), whose identity it keeps.
+    explicit LatencyFollower(HvProcessor& owner)
+        : processor(owner), messageThread(juce::Thread::getCurrentThreadId())
+    {
+        startTimer(kLatencyPollMsec);
+    }
 
     ~LatencyFollower() override
     {
@@ -72,7 +86,9 @@ public:
     void notify()
     {
         pending.store(true, std::memory_order_release);
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        // Compared with the thread kept at construction: JUCE 7's own message
+        // thread test takes a mutex, which the audio thread must not.
+        if (juce::Thread::getCurrentThreadId() == messageThread)
             triggerAsyncUpdate();
     }
 
@@ -87,6 +103,7 @@ private:
     }
 
     HvProcessor& processor;
+    const juce::Thread::ThreadID messageThread;
     std::atomic<bool> pending { false };
 };
 
@@ -159,7 +176,7 @@ void HvProcessor::initialise()
     if (!fx->CreateEffect(context))
     {
         HV_LOG(kHvLogCritical, kTag, "CreateEffect failed: numIn %d numOut %d, sampRate %f", numIn, numOut, rate);
-        delete context;
+        DeleteUnadoptedContext(fx, context);
         return;
     }
     effectChannels.store(needed);
@@ -258,7 +275,7 @@ bool HvProcessor::recreateEffect(HvfxContext* context)
     {
         HV_LOG(kHvLogCritical, kTag, "CreateEffect failed: numIn %d numSc %d numOut %d, sampRate %f", numIn, numSc,
                numOut, rate);
-        delete context;
+        DeleteUnadoptedContext(fx, context);
         return false;
     }
     effectChannels.store(needed);

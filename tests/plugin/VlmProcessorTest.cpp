@@ -64,6 +64,13 @@ protected:
     std::unique_ptr<VlmProcessor> processor;
 };
 
+class ChangeCounter : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
+    int changes = 0;
+};
+
 juce::MemoryBlock FloatBlock(const std::vector<float>& values)
 {
     juce::MemoryBlock block(values.size() * 4);
@@ -220,15 +227,16 @@ TEST_F(ProcessorTest, SampleRateChangeRecreatesTheEffectAndKeepsEveryValue)
     processor->prepareToPlay(48000.0, 256);
     MoveAwayFromDefaults();
     const std::vector<float> before = HostValues();
-    const Fx* effect = processor->getFx()->GetFx();
 
+    LogCapture log(kHvLogInfo);
     processor->prepareToPlay(44100.0, 256);
+    // The effect's address may be reused, so the log tells that it was built anew.
+    EXPECT_TRUE(log.Contains("re-creating effect: numIn 2 numSc 0 numOut 2, sampRate 44100.000000")) << log.All();
     EXPECT_NE(processor->getFx()->GetFx(), nullptr);
     EXPECT_FLOAT_EQ(processor->getFx()->GetContext()->sampleRate, 44100.0f);
     EXPECT_EQ(HostValues(), before);
     for (int i = 0; i < 10; ++i)
         EXPECT_FLOAT_EQ(Param(i).getParamInfo()->GetDefault(), vlmtest::kFastGate[i]) << "parameter " << i;
-    (void)effect;
 }
 
 TEST_F(ProcessorTest, SameChannelsAndRateKeepTheEffectWhateverTheBlockSize)
@@ -236,10 +244,20 @@ TEST_F(ProcessorTest, SameChannelsAndRateKeepTheEffectWhateverTheBlockSize)
     processor->prepareToPlay(48000.0, 256);
     const Fx* effect = processor->getFx()->GetFx();
     Param(2).setValue(Normalised(2, -10));
-    processor->prepareToPlay(48000.0, 77);
+    ChangeCounter changes;
+    processor->addChangeListener(&changes);
+    {
+        LogCapture log(kHvLogInfo);
+        processor->prepareToPlay(48000.0, 77);
+        EXPECT_FALSE(log.Contains("re-creating effect")) << log.All();
+    }
+    plugintest::PumpMessages(100);
+    processor->removeChangeListener(&changes);
     EXPECT_EQ(processor->getFx()->GetFx(), effect);
     EXPECT_FLOAT_EQ(processor->getParamValue(2), -10.0f);
     EXPECT_EQ(processor->getLatencySamples(), 96);
+    // The kept effect still announces itself to the editor.
+    EXPECT_EQ(changes.changes, 1);
 }
 
 TEST_F(ProcessorTest, RefusedPreparationsKeepThePreviousEffect)
