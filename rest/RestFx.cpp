@@ -24,6 +24,7 @@ namespace
 const char kTag[] = "RestFx";
 
 const float kPeakFloorDb = -144.0f;
+const float kIdleLevelDb = -160.0f;  // level events of a section that does not run
 
 // Display analyser sizes of the hum section by sample-rate class (8000 to 192000 Hz).
 const int kHumAnalyserSizeTable[kNumSampleRates] = { 4096,  4096,  8192,  8192,  16384, 16384,
@@ -103,6 +104,7 @@ RestFx::RestFx(float sampleRate_, int numChannels)
     SetBlockSize(static_cast<uint64_t>(bufLen));
     CreateModules();
     CreateRampsAndBuffers();
+    CheckValid();
     InitParams();
     Reset();
     SetRampLength(static_cast<uint64_t>(TruncCount(static_cast<double>(sampleRate) * 10.0 / 1000.0)));
@@ -117,8 +119,8 @@ void RestFx::CreateModules()
     denoise = DenoiseCreate(sampleRate, n);
     gate = new RestGate(sampleRate, n);
     humAnalyser = CreateHumAnalyser(sampleRate, n);
-    humAnalysisOn = false;
-    humAnalysisInput = true;
+    humAnalysisOn.store(false, std::memory_order_relaxed);
+    humAnalysisInput.store(true, std::memory_order_relaxed);
 }
 
 void RestFx::CreateRampsAndBuffers()
@@ -157,6 +159,20 @@ void RestFx::CreateRampsAndBuffers()
     monitorOn = false;
     for (bool& f : fadingIn)
         f = false;
+}
+
+void RestFx::CheckValid()
+{
+    valid = humBuzz != nullptr && declick != nullptr && decrackle != nullptr && denoise != nullptr &&
+            gate != nullptr && humAnalyser != nullptr && channelEvents != nullptr && gateEvents != nullptr &&
+            outputMeter != nullptr && inputMeter != nullptr && bypassDelay != nullptr;
+    for (const GainRamp* r : ramps)
+        valid = valid && r != nullptr;
+    for (int b = 0; b < kNumRestBuffers; ++b)
+        for (int c = 0; c < numIn; ++c)
+            valid = valid && bufs[b][c] != nullptr;
+    if (!valid)
+        HV_LOG(kHvLogCritical, kTag, "RestFx: out of memory, the chain passes its input through");
 }
 
 void RestFx::InitParams()
@@ -359,8 +375,8 @@ bool RestFx::ReadHumSpectrum(float** rows)
 
 void RestFx::SetHumAnalysis(bool on, bool input)
 {
-    humAnalysisOn = on;
-    humAnalysisInput = input;
+    humAnalysisOn.store(on, std::memory_order_relaxed);
+    humAnalysisInput.store(input, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,24 +384,19 @@ void RestFx::SetHumAnalysis(bool on, bool input)
 
 void RestFx::ResetState()
 {
-    if (humBuzz != nullptr)
-        humBuzz->Reset();
-    if (declick != nullptr)
-        DeclickReset(declick);
-    if (decrackle != nullptr)
-        DecrackleReset(decrackle);
-    if (denoise != nullptr)
-        DenoiseReset(denoise);
+    if (!valid)
+        return;
+    humBuzz->Reset();
+    DeclickReset(declick);
+    DecrackleReset(decrackle);
+    DenoiseReset(denoise);
     MeterFifoResetTime(channelEvents);
     MeterFifoResetTime(gateEvents);
-    if (gate != nullptr)
-        gate->Reset();
-    if (humAnalyser != nullptr)
-        SpectAnalyserReset(humAnalyser);
-    if (outputMeter != nullptr)
-        PeakMeterReset(outputMeter);
-    if (inputMeter != nullptr)
-        PeakMeterReset(inputMeter);
+    gate->Reset();
+    SpectAnalyserReset(humAnalyser);
+    PeakMeterReset(outputMeter);
+    PeakMeterReset(inputMeter);
+    // Time-0 markers: the interface restarts its history.
     for (int c = 0; c < numIn; ++c)
         MeterFifoPush(channelEvents, c, kEventReset, 0.0f);
     MeterFifoPush(gateEvents, 0, kEventReset, 0.0f);
@@ -411,18 +422,334 @@ void RestFx::PassThrough(float* in[], float* out[], int64_t n)
         VecCopyMulti(out, in, numIn, static_cast<uint64_t>(n));
 }
 
-// The chain's processing joins here; until then both paths pass the input
-// through unchanged, after taking a new bypass delay.
+void RestFx::Ramp(RestFxRamp r, float* const ch[], int64_t n)
+{
+    // A resting gain of exactly 1 changes no sample: skip the pass.
+    const GainRamp* ramp = ramps[r];
+    if (ramp->remaining == 0 && ramp->gain == 1.0f)
+        return;
+    GainRampProcess(ramps[r], ch, ch, n);
+}
+
+void RestFx::RampInto(RestFxRamp r, float* const src[], float* const dst[], int64_t n)
+{
+    GainRampProcess(ramps[r], src, dst, n);
+}
+
+namespace
+{
+// dB of a click-section input peak for the level events; -160 for silence.
+float InputLevelDb(float p)
+{
+    if (p > 0.0f)
+        return static_cast<float>(20.0 * std::log10(static_cast<double>(p)));
+    return kIdleLevelDb;
+}
+}
+
+// ---------------------------------------------------------------------------
+// Steady processing: no chain crossfade runs
+
 void RestFx::ProcessSteady(float* in[], float* out[], int64_t n)
 {
     ApplyBypassDelayPending();
-    PassThrough(in, out, n);
+    if (n <= 0)
+        return;
+    if (!valid)
+    {
+        PassThrough(in, out, n);
+        return;
+    }
+    if (!enabled)
+    {
+        ProcessBypassed(in, out, n);
+        return;
+    }
+    // The signal travels through workBuf when a section before the gate
+    // runs; otherwise the gate reads the input itself (it works in place).
+    float** gateIn = in;
+    if (humSectionOn || clickSectionOn || noiseOn)
+    {
+        gateIn = Buf(kBufWork);
+        VecCopyMulti(gateIn, in, numIn, static_cast<uint64_t>(n));
+    }
+    if (humSectionOn)
+        RunHumSection(n);
+    if (clickSectionOn)
+        RunClickSectionSteady(n);
+    else
+        PushIdleChannelLevels();
+    MeterFifoAdvance(channelEvents, n);
+    if (noiseOn)
+        RunNoiseSectionSteady(n);
+    RunGate(gateIn, out, n);
+    Ramp(kRampOutputGain, out, n);
+    if (monitorOn)
+        MixMonitorSteady(out, n);
+    PeakMeterProcess(outputMeter, out, n);
 }
+
+// The chain switched off: the input delayed like the processed signal would
+// be, idle events for the interface, nothing metered.
+void RestFx::ProcessBypassed(float* in[], float* out[], int64_t n)
+{
+    MultiDelayProcess(bypassDelay, in, out, n);
+    PushIdleChannelLevels();
+    MeterFifoAdvance(channelEvents, n);
+    MeterFifoPush(gateEvents, 0, kEventLevel, kIdleLevelDb);
+    MeterFifoPush(gateEvents, 0, kEventGain, 0.0f);
+    MeterFifoAdvance(gateEvents, n);
+}
+
+void RestFx::FeedHumAnalyser(bool sectionInput, int64_t n)
+{
+    if (humAnalysisOn.load(std::memory_order_relaxed) &&
+        humAnalysisInput.load(std::memory_order_relaxed) == sectionInput)
+        SpectAnalyserFeed(humAnalyser, Buf(kBufWork), n);
+}
+
+// workBuf processed in place; what the section removed goes to humRemovedBuf.
+void RestFx::RunHumSection(int64_t n)
+{
+    float* outs[2 * kRestMaxChannels];
+    for (int c = 0; c < numIn; ++c)
+    {
+        outs[c] = bufs[kBufWork][c];
+        outs[numIn + c] = bufs[kBufHumRemoved][c];
+    }
+    FeedHumAnalyser(true, n);
+    humBuzz->Run(Buf(kBufWork), outs, n);
+    FeedHumAnalyser(false, n);
+}
+
+void RestFx::RunClickSectionSteady(int64_t n)
+{
+    float** work = Buf(kBufWork);
+    PeakMeterProcess(inputMeter, work, n);
+    // One logarithm per channel and call, for the interface's level history.
+    for (int c = 0; c < numIn; ++c)
+        MeterFifoPush(channelEvents, c, kEventLevel, InputLevelDb(PeakMeterTakeChannel(inputMeter, c)));
+    if (clickOn)
+        DeclickProcess(declick, work, work, Buf(kBufClickRemoved), n);
+    if (crackleOn)
+        DecrackleProcess(decrackle, work, work, Buf(kBufCrackleRemoved), n);
+    Ramp(kRampClickSectionGain, work, n);
+}
+
+void RestFx::PushIdleChannelLevels()
+{
+    for (int c = 0; c < numIn; ++c)
+        MeterFifoPush(channelEvents, c, kEventLevel, kIdleLevelDb);
+}
+
+void RestFx::RunNoiseSectionSteady(int64_t n)
+{
+    float** work = Buf(kBufWork);
+    DenoiseProcess(denoise, work, work, Buf(kBufNoiseRemoved), static_cast<uint64_t>(n));
+    Ramp(kRampNoiseSectionGain, work, n);
+    Ramp(kRampNoiseSectionMonGain, Buf(kBufNoiseRemoved), n);
+}
+
+// The gate runs whether its own enable is on or not: gated signal into
+// gatedOut, and, while it is active or crossfading, the removed signal into
+// gateRemovedBuf.
+void RestFx::RunGate(float* const gateIn[], float* const gatedOut[], int64_t n)
+{
+    float* ins[kRestMaxChannels];
+    float* outs[2 * kRestMaxChannels];
+    for (int c = 0; c < numIn; ++c)
+    {
+        ins[c] = gateIn[c];
+        outs[c] = gatedOut[c];
+        outs[numIn + c] = bufs[kBufGateRemoved][c];
+    }
+    gate->Run(ins, outs, n);
+}
+
+// Replaces out by the removed signals of the sections whose monitor switch is
+// on, each with its monitor gain, times "Mon gain". A removed buffer is read
+// only when its module wrote it in this call.
+void RestFx::MixMonitorSteady(float* out[], int64_t n)
+{
+    const uint64_t len = static_cast<uint64_t>(n);
+    if (humSectionOn && humSectionMonParam.value != 0.0f)
+        VecCopyMulti(out, Buf(kBufHumRemoved), numIn, len);
+    else
+        VecClearMulti(out, numIn, len);
+
+    float** sum = Buf(kBufSum);
+    VecClearMulti(sum, numIn, len);
+    const bool clickMon = clickSectionOn && clickSectionMonParam.value != 0.0f;
+    if (clickMon && clickOn)
+        VecAddMulti(sum, Buf(kBufClickRemoved), numIn, len);
+    if (clickMon && crackleOn)
+        VecAddMulti(sum, Buf(kBufCrackleRemoved), numIn, len);
+    Ramp(kRampClickSectionMonGain, sum, n);
+    VecAddMulti(out, sum, numIn, len);
+
+    if (noiseOn && noiseSectionMonParam.value != 0.0f)
+        VecAddMulti(out, Buf(kBufNoiseRemoved), numIn, len);
+    if (gate->IsActive() && gateMonParam.value != 0.0f)
+    {
+        Ramp(kRampGateMonGain, Buf(kBufGateRemoved), n);
+        VecAddMulti(out, Buf(kBufGateRemoved), numIn, len);
+    }
+    Ramp(kRampMonGain, out, n);
+}
+
+// ---------------------------------------------------------------------------
+// Crossfade processing: every sample inside a chain ramp
 
 void RestFx::ProcessInterpolating(float* in[], float* out[], int64_t n)
 {
     ApplyBypassDelayPending();
-    PassThrough(in, out, n);
+    if (n <= 0)
+        return;
+    if (!valid)
+    {
+        PassThrough(in, out, n);
+        return;
+    }
+    const uint64_t len = static_cast<uint64_t>(n);
+    float** work = Buf(kBufWork);
+    VecCopyMulti(work, in, numIn, len);
+    FadeChainDryPath(n);
+    if (fadingIn[kSwitchChain])
+        Ramp(kRampChainWetFade, work, n);
+    if (humSectionOn)
+        FadeHumSection(n);
+    if (clickSectionOn)
+        FadeClickSection(n);
+    MeterFifoAdvance(channelEvents, n);
+    if (noiseOn)
+        FadeNoiseSection(n);
+
+    // A gate that is off writes no removed signal: what it leaves unwritten
+    // in this call is silence, not the last block it removed.
+    VecClearMulti(Buf(kBufGateRemoved), numIn, len);
+    RunGate(work, work, n);
+
+    Ramp(kRampGateMonGain, Buf(kBufGateRemoved), n);
+    Ramp(kRampOutputGain, work, n);
+    Ramp(kRampNormalFade, work, n);
+    AddMonitorSumFading(n);
+    if (!fadingIn[kSwitchChain])
+        Ramp(kRampChainWetFade, work, n);
+    VecAddMulti(work, Buf(kBufDry), numIn, len);
+    VecCopyMulti(out, work, numIn, len);
+}
+
+// The dry path of the chain crossfade, aligned with the processed signal by
+// the bypass delay: fed from the first crossfade sample of a switch-off.
+void RestFx::FadeChainDryPath(int64_t n)
+{
+    float** work = Buf(kBufWork);
+    float** dry = Buf(kBufDry);
+    if (fadingIn[kSwitchChain])
+    {
+        MultiDelayProcess(bypassDelay, work, dry, n);
+        Ramp(kRampChainDryFade, dry, n);
+    }
+    else
+    {
+        RampInto(kRampChainDryFade, work, dry, n);
+        MultiDelayProcess(bypassDelay, dry, dry, n);
+    }
+}
+
+// When a module is switched on its wet fade scales the module's input; when
+// it is switched off, the module's output.
+void RestFx::FadeHumSection(int64_t n)
+{
+    float** work = Buf(kBufWork);
+    float** sum = Buf(kBufSum);
+    RampInto(kRampHumDryFade, work, sum, n);
+    if (fadingIn[kSwitchHumSection])
+        Ramp(kRampHumWetFade, work, n);
+    RunHumSection(n);
+    if (!fadingIn[kSwitchHumSection])
+        Ramp(kRampHumWetFade, work, n);
+    VecAddMulti(work, sum, numIn, static_cast<uint64_t>(n));
+}
+
+void RestFx::FadeClickSection(int64_t n)
+{
+    float** work = Buf(kBufWork);
+    RampInto(kRampClickSectionDryFade, work, Buf(kBufSectionDry), n);
+    if (fadingIn[kSwitchClickSection])
+        Ramp(kRampClickSectionWetFade, work, n);
+    if (clickOn)
+        FadeRepairModule(false, n);
+    if (crackleOn)
+        FadeRepairModule(true, n);
+    if (!fadingIn[kSwitchClickSection])
+        Ramp(kRampClickSectionWetFade, work, n);
+    Ramp(kRampClickSectionGain, work, n);
+    VecAddMulti(work, Buf(kBufSectionDry), numIn, static_cast<uint64_t>(n));
+}
+
+// Click repair (crackle false) or crackle repair inside the click section's crossfade.
+void RestFx::FadeRepairModule(bool crackle, int64_t n)
+{
+    const RestFxSwitch s = crackle ? kSwitchCrackle : kSwitchClick;
+    const RestFxRamp wet = crackle ? kRampCrackleWetFade : kRampClickWetFade;
+    const RestFxRamp dryFade = crackle ? kRampCrackleDryFade : kRampClickDryFade;
+    const RestFxRamp monFade = crackle ? kRampCrackleMonFade : kRampClickMonFade;
+    float** removed = Buf(crackle ? kBufCrackleRemoved : kBufClickRemoved);
+    float** work = Buf(kBufWork);
+    float** sum = Buf(kBufSum);
+    RampInto(dryFade, work, sum, n);
+    if (fadingIn[s])
+        Ramp(wet, work, n);
+    if (crackle)
+        DecrackleProcess(decrackle, work, work, removed, n);
+    else
+        DeclickProcess(declick, work, work, removed, n);
+    if (!fadingIn[s])
+        Ramp(wet, work, n);
+    VecAddMulti(work, sum, numIn, static_cast<uint64_t>(n));
+    Ramp(monFade, removed, n);
+}
+
+void RestFx::FadeNoiseSection(int64_t n)
+{
+    float** work = Buf(kBufWork);
+    float** sum = Buf(kBufSum);
+    float** removed = Buf(kBufNoiseRemoved);
+    RampInto(kRampNoiseDryFade, work, sum, n);
+    if (fadingIn[kSwitchNoise])
+        Ramp(kRampNoiseWetFade, work, n);
+    DenoiseProcess(denoise, work, work, removed, static_cast<uint64_t>(n));
+    Ramp(kRampNoiseSectionGain, work, n);
+    if (!fadingIn[kSwitchNoise])
+        Ramp(kRampNoiseWetFade, work, n);
+    VecAddMulti(work, sum, numIn, static_cast<uint64_t>(n));
+    Ramp(kRampNoiseSectionMonGain, removed, n);
+    Ramp(kRampNoiseMonFade, removed, n);
+}
+
+// The monitor mix, weighted by monitorFade, added to workBuf. A removed
+// buffer that its module did not write in this call counts as silence, as in
+// the steady state (the gate's was cleared before the gate ran).
+void RestFx::AddMonitorSumFading(int64_t n)
+{
+    const uint64_t len = static_cast<uint64_t>(n);
+    float** sum = Buf(kBufSum);
+    if (clickSectionOn && clickOn)
+        VecCopyMulti(sum, Buf(kBufClickRemoved), numIn, len);
+    else
+        VecClearMulti(sum, numIn, len);
+    if (clickSectionOn && crackleOn)
+        VecAddMulti(sum, Buf(kBufCrackleRemoved), numIn, len);
+    Ramp(kRampClickSectionMonGain, sum, n);
+    if (humSectionOn)
+        VecAddMulti(sum, Buf(kBufHumRemoved), numIn, len);
+    if (noiseOn)
+        VecAddMulti(sum, Buf(kBufNoiseRemoved), numIn, len);
+    VecAddMulti(sum, Buf(kBufGateRemoved), numIn, len);
+    Ramp(kRampMonGain, sum, n);
+    Ramp(kRampMonitorFade, sum, n);
+    VecAddMulti(Buf(kBufWork), sum, numIn, len);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,6 +874,11 @@ void RestFx::SwitchBegin(RestFxSwitch s, float v)
         fadingIn[s] = false;
         Fade(ramps[f.wet], 1.0f, 0.0f, ramp);
         Fade(ramps[f.dry], 0.0f, 1.0f, ramp);
+        // The dry path is fed from this first crossfade sample on. The line
+        // still holds the input of the last crossfade that ran while the
+        // chain was on, which must not be heard again.
+        if (s == kSwitchChain && bypassDelay != nullptr)
+            MultiDelayClear(bypassDelay);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Fx.h"
 #include "FxParam.h"
 
+#include <atomic>
 #include <cstdint>
 
 class HumBuzz;
@@ -141,8 +142,11 @@ public:
     bool IsCrackleOn() const { return crackleOn; }
     bool IsNoiseOn() const { return noiseOn; }
     bool IsMonitorOn() const { return monitorOn; }
-    bool IsHumAnalysisOn() const { return humAnalysisOn; }
-    bool IsHumAnalysisInput() const { return humAnalysisInput; }
+    bool IsHumAnalysisOn() const { return humAnalysisOn.load(std::memory_order_relaxed); }
+    bool IsHumAnalysisInput() const { return humAnalysisInput.load(std::memory_order_relaxed); }
+    // Every module, ring, meter, ramp and buffer was allocated; otherwise the
+    // chain passes its input through unchanged.
+    bool IsValid() const { return valid; }
     bool IsFadingIn(RestFxSwitch s) const;
     bool RampsAllowed() const { return IsStarted() && IsInterpEnabled(); }
 
@@ -170,8 +174,30 @@ private:
     void CreateModules();
     void CreateRampsAndBuffers();
     void InitParams();
+    void CheckValid();
     void ApplyBypassDelayPending();
     void PassThrough(float* in[], float* out[], int64_t n);
+
+    // Processing steps (audio thread); every call covers at most bufLen samples.
+    void ProcessBypassed(float* in[], float* out[], int64_t n);
+    void RunHumSection(int64_t n);
+    void FeedHumAnalyser(bool sectionInput, int64_t n);
+    void RunClickSectionSteady(int64_t n);
+    void PushIdleChannelLevels();
+    void RunNoiseSectionSteady(int64_t n);
+    void RunGate(float* const gateIn[], float* const gatedOut[], int64_t n);
+    void MixMonitorSteady(float* out[], int64_t n);
+    void FadeChainDryPath(int64_t n);
+    void FadeHumSection(int64_t n);
+    void FadeClickSection(int64_t n);
+    void FadeRepairModule(bool crackle, int64_t n);
+    void FadeNoiseSection(int64_t n);
+    void AddMonitorSumFading(int64_t n);
+    // A ramp applied in place (nothing to do while it rests at exactly 1), or
+    // from one buffer array into another.
+    void Ramp(RestFxRamp r, float* const ch[], int64_t n);
+    void RampInto(RestFxRamp r, float* const src[], float* const dst[], int64_t n);
+    float** Buf(RestFxBuffer b) { return bufs[b]; }
 
     // Crossfaded switches: a begin action starts the ramp and sets the fades,
     // a commit action settles the run flag when the ramp has ended.
@@ -252,8 +278,9 @@ private:
     bool crackleOn = false;
     bool noiseOn = false;
     bool monitorOn = false;
-    bool humAnalysisOn = false;
-    bool humAnalysisInput = true;
+    // Set by the dispatcher on the message thread, read by the audio thread.
+    std::atomic<bool> humAnalysisOn { false };
+    std::atomic<bool> humAnalysisInput { true };
     HumBuzz* humBuzz = nullptr;
     SpectAnalyser* humAnalyser = nullptr;
     Declick* declick = nullptr;
@@ -270,6 +297,7 @@ private:
     bool fadingIn[kNumRestSwitches] = {};
     int32_t bufLen = 0;
     float* bufs[kNumRestBuffers][kRestMaxChannels] = {};
+    bool valid = false;  // see IsValid
 
 public:
     // Engine parameters, in the order of the chain's parameter list. Their

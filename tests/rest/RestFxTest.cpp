@@ -329,10 +329,18 @@ TEST(RestFx, DrennicMonitorReachesTheHumSection)
 
 TEST_F(RunningChain, GainChangesRampOverTenMilliseconds)
 {
-    Set(&fx->gainParam, 6.0f, 1);
+    Set(&fx->gainParam, 6.0f, 0);
     GainRamp* r = fx->GetRamp(kRampOutputGain);
     EXPECT_FLOAT_EQ(r->target, DbGain(6.0f));
     EXPECT_EQ(r->remaining, 480u);
+    // A constant input follows the ramp from 1 to the new gain over 480 samples.
+    TestAudio audio(2, 600, 0.25f);
+    fx->Run(audio.channels(), audio.channels(), 600);
+    EXPECT_FLOAT_EQ(audio.data[0][0], 0.25f);
+    EXPECT_GT(audio.data[0][240], 0.25f);
+    EXPECT_LT(audio.data[0][240], 0.25f * DbGain(6.0f));
+    for (int i = 480; i < 600; ++i)
+        ASSERT_FLOAT_EQ(audio.data[1][i], 0.25f * DbGain(6.0f)) << i;
 }
 
 TEST_F(RunningChain, ClickRepairRunsUntilItsSwitchOffCrossfadeHasEnded)
@@ -366,9 +374,10 @@ TEST_F(RunningChain, ClickSectionRunsFromTheFirstSampleOfItsSwitchOnCrossfade)
     EXPECT_TRUE(fx->IsClickSectionOn());
     EXPECT_TRUE(fx->IsFadingIn(kSwitchClickSection));
     GainRamp* wet = fx->GetRamp(kRampClickSectionWetFade);
-    EXPECT_FLOAT_EQ(wet->gain, 0.0f);
+    // One sample of the crossfade has run.
+    EXPECT_FLOAT_EQ(wet->gain, 1.0f / 480.0f);
     EXPECT_FLOAT_EQ(wet->target, 1.0f);
-    EXPECT_EQ(wet->remaining, 480u);
+    EXPECT_EQ(wet->remaining, 479u);
     EXPECT_FLOAT_EQ(fx->GetRamp(kRampClickSectionDryFade)->target, 0.0f);
     EXPECT_EQ(click->line[3], 0.0f);  // the click repair starts from a cleared line
     EXPECT_GT(fx->GetRampRemaining(), 0u);
@@ -422,8 +431,10 @@ TEST_F(RunningChain, ChainSwitchOffMovesTheBypassDelayWithAFadeAndSwitchOnResets
     EXPECT_TRUE(fx->IsFadingIn(kSwitchChain));
     count = 16;
     MeterFifoPop(fx->GetGateEvents(), 0, events, &count);
-    ASSERT_EQ(count, 1);
+    // The reset marker, then the idle gate's level and gain of the first sample.
+    ASSERT_EQ(count, 3);
     EXPECT_EQ(events[0].type, kEventReset);
+    EXPECT_FLOAT_EQ(events[0].time, 0.0f);
     Run(480);
     EXPECT_TRUE(fx->IsEnabled());
 }
@@ -469,19 +480,4 @@ TEST(RestFx, ResetPushesResetEventsAndRestartsTheRingClocks)
         EXPECT_FLOAT_EQ(events[count - 1].value, 0.0f);
     }
     EXPECT_FALSE(fx->IsStarted());
-}
-
-// ---------------------------------------------------------------------------
-// Processing (pass-through for now)
-
-TEST(RestFx, EnabledChainWithTheGateInactivePassesTheInputUnchanged)
-{
-    RestFxPtr fx = MakeChain();
-    TestAudio in(2, 600);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 600; ++i)
-            in.data[c][i] = std::sin(0.01f * i + c);
-    TestAudio out(2, 600, 9.0f);
-    fx->Run(in.channels(), out.channels(), 600);
-    EXPECT_EQ(out.data, in.data);
 }
