@@ -112,7 +112,9 @@ void Fx::ApplyPendingParams()
     for (int i = 0; i < paramList.count; ++i)
     {
         FxParam* param = paramList.params[i];
-        if (param != nullptr)
+        // Most parameters have nothing pending: test the flag here, so that
+        // the common case costs one load and no call.
+        if (param != nullptr && param->changed.load(std::memory_order_relaxed) != 0)
             FxParamApplyPending(param);
     }
 }
