@@ -4,7 +4,9 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CONFIG  ?= Release
 
-.PHONY: deps configure build test run bench clean
+WINBUILD ?= build-win
+
+.PHONY: deps configure build test run bench clean windows
 
 deps:
 	@tools/install-deps.sh
@@ -34,3 +36,8 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The Windows modules, 64-bit and 32-bit, cross-built with MinGW-w64 in
+# $(WINBUILD)/ and tested under Wine (installs what is missing, as root).
+windows:
+	JOBS=$(JOBS) tools/windows/build.sh $(WINBUILD)

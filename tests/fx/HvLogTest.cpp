@@ -64,7 +64,7 @@ protected:
 
     static std::string ReadFile(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path);  // text mode, as the log writes it
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();

@@ -1,0 +1,330 @@
+// The platform layer, on whichever system the tests run (Linux, or Windows
+// under Wine): the same expectations hold for every implementation.
+#include "HvPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    const int n = HvPlatformFormatV(text, sizeof text, format, args);
+    va_end(args);
+    EXPECT_GE(n, 0);
+    EXPECT_EQ(static_cast<size_t>(n), strlen(text));
+    return text;
+}
+
+// Runs each test with a decimal-comma LC_NUMERIC (names for glibc and for the
+// Windows runtime) and puts the previous one back.
+class HvPlatformCommaLocale : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* current = setlocale(LC_NUMERIC, nullptr);
+        previous = current != nullptr ? current : "C";
+        const char* names[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE" };
+        for (const char* name : names)
+            if (setlocale(LC_NUMERIC, name) != nullptr)
+            {
+                haveComma = localeconv()->decimal_point[0] == ',';
+                break;
+            }
+    }
+    void TearDown() override { setlocale(LC_NUMERIC, previous.c_str()); }
+
+    std::string previous;
+    bool haveComma = false;
+};
+
+struct FormatCase
+{
+    const char* format;
+    double value;
+    const char* expected;
+};
+
+TEST_F(HvPlatformCommaLocale, FloatingPointTextsAreThoseOfTheCLocale)
+{
+    if (!haveComma)
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    char own[32];
+    snprintf(own, sizeof own, "%.1f", 1.5);
+    ASSERT_STREQ(own, "1,5") << "the locale does not reach the runtime's own formatting";
+
+    // Ties of exactly representable values round to even, exponents have at
+    // least two digits: the same texts on every system.
+    const FormatCase cases[] = {
+        { "%.1f", -3.25, "-3.2" },
+        { "%.1f", 0.35, "0.3" },  // 0.35 is slightly below the tie
+        { "%.0f", 0.5, "0" },
+        { "%.0f", 2.5, "2" },
+        { "%.2f", 1.5, "1.50" },
+        { "%.02f", 6.05f, "6.05" },
+        { "%g", 1e-5, "1e-05" },
+        { "%g", 123456789.0, "1.23457e+08" },
+        { "%e", 12345.678, "1.234568e+04" },
+        { "%G", 0.000123, "0.000123" },
+        { "%8.3f|", -2.0, "  -2.000|" },
+        { "%-8.1f|", 2.0, "2.0     |" },
+        { "%+.3g", 3.14159, "+3.14" },
+        { "%#.0f", 3.0, "3." },
+        { "%08.2f", -1.5, "-0001.50" },
+        { "%f", std::numeric_limits<double>::infinity(), "inf" },
+        { "%f", -std::numeric_limits<double>::infinity(), "-inf" },
+        { "%.1f", std::numeric_limits<double>::quiet_NaN(), "nan" },
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(Format(c.format, c.value), c.expected) << c.format << " of " << c.value;
+}
+
+TEST_F(HvPlatformCommaLocale, MixedFormatsKeepTheirOtherCharacters)
+{
+    EXPECT_EQ(Format("%s=%.2f, %d%% %c", "a,b", 0.25, -7, 'x'), "a,b=0.25, -7% x");
+    EXPECT_EQ(Format("%*.*f|%-*d|", 7, 2, 3.14159, 4, 5), "   3.14|5   |");
+    EXPECT_EQ(Format("%lld %llu", -9000000000LL, 18446744073709551615ULL), "-9000000000 18446744073709551615");
+    EXPECT_EQ(Format("%08x %X %o %ld %hd", 0xbeefu, 0xABCu, 8u, -123456L, static_cast<short>(-3)),
+              "0000beef ABC 10 -123456 -3");
+    EXPECT_EQ(Format("%5s|%-5s|%.2s", "ab", "cd", "xyz"), "   ab|cd   |xy");
+    EXPECT_EQ(Format("%s", ""), "");
+    EXPECT_EQ(Format("no conversions"), "no conversions");
+}
+
+TEST(HvPlatformFormat, CutTextIsTerminatedAndTheFullLengthReturned)
+{
+    char text[8];
+    memset(text, 'z', sizeof text);
+    EXPECT_EQ(HvPlatformFormat(text, sizeof text, "%s-%d", "abcdef", 1234), 11);
+    EXPECT_STREQ(text, "abcdef-");
+
+    memset(text, 'z', sizeof text);
+    EXPECT_EQ(HvPlatformFormat(text, sizeof text, "%.3f", 3.14159), 5);
+    EXPECT_STREQ(text, "3.142");
+
+    // Cut inside a floating-point conversion.
+    memset(text, 'z', sizeof text);
+    EXPECT_EQ(HvPlatformFormat(text, 5, "x%.4f", 2.5), 7);
+    EXPECT_STREQ(text, "x2.5");
+
+    // Exactly filling: the terminator takes the last place.
+    EXPECT_EQ(HvPlatformFormat(text, sizeof text, "%s", "1234567"), 7);
+    EXPECT_STREQ(text, "1234567");
+    EXPECT_EQ(HvPlatformFormat(text, sizeof text, "%s", "12345678"), 8);
+    EXPECT_STREQ(text, "1234567");
+
+    // Only measuring.
+    EXPECT_EQ(HvPlatformFormat(nullptr, 0, "%d %s", 100, "abc"), 7);
+    text[0] = 'z';
+    EXPECT_EQ(HvPlatformFormat(text, 1, "%d", 100), 3);
+    EXPECT_EQ(text[0], '\0');
+}
+
+TEST(HvPlatformFormat, LongTextsAreFormattedWhole)
+{
+    const std::string word(3000, 'w');
+    std::vector<char> text(4000);
+    EXPECT_EQ(HvPlatformFormat(text.data(), text.size(), "<%s> %.1f", word.c_str(), 0.5), 3000 + 6);
+    EXPECT_EQ(std::string(text.data()), "<" + word + "> 0.5");
+}
+
+struct ParseCase
+{
+    const char* text;
+    double value;
+    size_t consumed;
+};
+
+TEST_F(HvPlatformCommaLocale, ParsingReadsTheCLocalesNumbers)
+{
+    const ParseCase cases[] = {
+        { "1.5", 1.5, 3 },
+        { "-3.5e2xyz", -350.0, 6 },
+        { "  +0.25 dB", 0.25, 7 },
+        { "1,5", 1.0, 1 },
+        { ".5", 0.5, 2 },
+        { "7.", 7.0, 2 },
+        { "1e-3", 0.001, 4 },
+        { "abc", 0.0, 0 },
+        { "", 0.0, 0 },
+        { "-", 0.0, 0 },
+    };
+    for (const ParseCase& c : cases)
+    {
+        char* end = nullptr;
+        EXPECT_DOUBLE_EQ(HvPlatformParseDouble(c.text, &end), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(static_cast<size_t>(end - c.text), c.consumed) << '"' << c.text << '"';
+    }
+    EXPECT_DOUBLE_EQ(HvPlatformParseDouble("0.1", nullptr), 0.1);
+}
+
+TEST(HvPlatformParse, FormattedValuesReadBackExactly)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    for (int i = 0; i < 200; ++i)
+    {
+        const double x = value(random);
+        char text[64];
+        HvPlatformFormat(text, sizeof text, "%.17g", x);
+        EXPECT_EQ(HvPlatformParseDouble(text, nullptr), x) << text;
+    }
+}
+
+TEST(HvPlatformLock, OwnerMayEnterAgainAndOthersWait)
+{
+    HvCriticalSection cs;
+    HvCriticalSectionInit(&cs);
+    HvCriticalSectionEnter(&cs);
+    HvCriticalSectionEnter(&cs);  // recursive: must not deadlock
+    HvCriticalSectionLeave(&cs);
+    HvCriticalSectionLeave(&cs);
+
+    // Unsynchronised read-modify-write under the lock from several threads.
+    long counter = 0;
+    const int perThread = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                HvCriticalSectionEnter(&cs);
+                const long seen = counter;
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                counter = seen + 1;
+                HvCriticalSectionLeave(&cs);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 4L * perThread);
+    HvCriticalSectionDelete(&cs);
+}
+
+TEST(HvPlatformClock, CounterRunsForwardAtItsFrequency)
+{
+    const int64_t frequency = HvPlatformCounterFrequency();
+    ASSERT_GT(frequency, 0);
+    // The counted interval encloses the wall-clock one.
+    const int64_t start = HvPlatformCounter();
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto wallStop = std::chrono::steady_clock::now();
+    const int64_t stop = HvPlatformCounter();
+    ASSERT_GT(stop, start);
+    const double wall = std::chrono::duration<double>(wallStop - wallStart).count();
+    const double counted = static_cast<double>(stop - start) / static_cast<double>(frequency);
+    // Loose bounds: a wrong frequency is off by orders of magnitude.
+    EXPECT_GT(counted, 0.9 * wall - 0.002);
+    EXPECT_LT(counted, 2.0 * wall + 0.1);
+}
+
+TEST(HvPlatformClock, LocalTimeIsTheCalendarsTime)
+{
+    // Read the clock twice around the C library's local time; a pair in
+    // different minutes straddles a boundary and is read again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        HvLocalTime before {};
+        HvPlatformLocalTime(&before);
+        const std::time_t seconds = std::time(nullptr);
+        const std::tm local = *std::localtime(&seconds);
+        HvLocalTime after {};
+        HvPlatformLocalTime(&after);
+        if (before.minute != after.minute)
+            continue;
+        EXPECT_EQ(before.year, local.tm_year + 1900);
+        EXPECT_EQ(before.month, local.tm_mon + 1);
+        EXPECT_EQ(before.day, local.tm_mday);
+        EXPECT_EQ(before.dayOfWeek, local.tm_wday);
+        EXPECT_EQ(before.hour, local.tm_hour);
+        EXPECT_EQ(before.minute, local.tm_min);
+        EXPECT_GE(before.second, 0);
+        EXPECT_LE(before.second, 60);
+        EXPECT_GE(before.millisecond, 0);
+        EXPECT_LE(before.millisecond, 999);
+        return;
+    }
+    ADD_FAILURE() << "the clock kept crossing minutes";
+}
+
+TEST(HvPlatformThread, IdentifiersTellThreadsApart)
+{
+    const uint32_t mine = HvPlatformThreadId();
+    EXPECT_EQ(HvPlatformThreadId(), mine);
+    uint32_t other = mine;
+    std::thread([&] { other = HvPlatformThreadId(); }).join();
+    EXPECT_NE(other, mine);
+}
+
+TEST(HvPlatformFile, FlushedLinesAreInTheFile)
+{
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("VLM_TEST_TMP");
+    std::error_code ec;
+    const fs::path dir = (base != nullptr ? fs::path(base) : fs::temp_directory_path(ec)) /
+                         ("hvplatform-" + std::to_string(std::random_device()()));
+    ASSERT_TRUE(fs::create_directories(dir, ec)) << dir;
+    const fs::path path = dir / "flushed.txt";
+
+    FILE* f = fopen(path.string().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("first line\n", f);
+    EXPECT_TRUE(HvPlatformFlushFile(f));
+    std::ifstream in(path);  // text mode: the line end of the system
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "first line\n");
+    fclose(f);
+    fs::remove_all(dir, ec);
+
+    EXPECT_FALSE(HvPlatformFlushFile(nullptr));
+}
+
+TEST(HvPlatformFp, FlushToZeroAndDenormalsAreZeroTakeEffect)
+{
+    if (!HvPlatformHasFpControl())
+        GTEST_SKIP() << "no floating-point control register";
+    const uint32_t saved = HvPlatformFpControlGet();
+    const uint32_t ftzDaz = 0x8040;
+    volatile float tiny = std::numeric_limits<float>::min();  // smallest normal
+    volatile float half = 0.5f;
+
+    HvPlatformFpControlSet(saved & ~ftzDaz);
+    EXPECT_EQ(HvPlatformFpControlGet() & ftzDaz, 0u);
+    EXPECT_GT(tiny * half, 0.0f);  // a denormal
+
+    HvPlatformFpControlSet(saved | ftzDaz);
+    EXPECT_EQ(HvPlatformFpControlGet() & ftzDaz, ftzDaz);
+    EXPECT_EQ(tiny * half, 0.0f);  // flushed
+
+    HvPlatformFpControlSet(saved);
+    EXPECT_EQ(HvPlatformFpControlGet(), saved);
+}
+
+TEST(HvPlatformShell, NoDocumentIsNotOpened)
+{
+    EXPECT_FALSE(HvPlatformOpenDocument(nullptr));
+    EXPECT_FALSE(HvPlatformOpenDocument(""));
+}
+}  // namespace

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows VST 3 modules, 64-bit (x86-64) and 32-bit (x86),
+# with MinGW-w64 and runs their tests under Wine. Everything lands in BUILD:
+#
+#   BUILD/deps/       static libpng, libjpeg and GoogleTest per triple (cached)
+#   BUILD/x64/, x86/  the cross builds of the project (module, engine tests)
+#   BUILD/x64-tests/, x86-tests/  the module tests of tools/windows
+#   BUILD/wine/       the Wine prefix the tests run in
+#   BUILD/Velmora 6.vst3/Contents/{x86_64-win,x86-win}/Velmora 6.vst3
+#                     the VST 3 bundle with both modules
+#
+#   tools/windows/build.sh BUILD [--no-tests]
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ "$2" != --no-tests ]; }; then
+  echo "usage: $0 BUILD-FOLDER [--no-tests]" >&2
+  exit 2
+fi
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+mkdir -p "$1"
+build="$(cd "$1" && pwd)"
+run_tests=1
+[ "${2:-}" = --no-tests ] && run_tests=0
+jobs="${JOBS:-$(nproc)}"
+started=$SECONDS
+
+"$root/tools/windows/install-deps.sh"
+"$root/tools/windows/build-deps.sh" "$build/deps"
+
+# Wine: a prefix of our own, quiet, without a display (the tests open no
+# window). gtest_discover_tests runs the test executables while building, so
+# Wine is set up first. One persistent wineserver serves every test process.
+export WINEPREFIX="$build/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/.ready" ]; then
+  rm -rf "$WINEPREFIX"
+  wine wineboot --init >/dev/null 2>&1
+  wineserver -w
+  # The null display driver: windows exist but are never shown.
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.ready"
+fi
+# (Fails when the prefix's server already runs, which is as good.)
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# The first Wine program starts Wine's own services, which inherit its
+# standard output and keep it open as long as the server lives: started here,
+# they hold /dev/null and not the pipe of a test run or a test discovery.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+# folder:triple
+arches=(x64:x86_64-w64-mingw32 x86:i686-w64-mingw32)
+bundle="$build/Velmora 6.vst3"
+
+# The main build: the module and the engine's unit tests. (The plug-in's unit
+# tests and the JUCE test host use Linux-only calls; tools/windows has a host
+# of its own, configured below.)
+main_targets=(Velmora6_VST3 fx_tests rest_tests)
+for arch in "${arches[@]}"; do
+  folder="$build/${arch%%:*}" triple="${arch#*:}"
+  if [ ! -f "$folder/build.ninja" ]; then
+    cmake -S "$root" -B "$folder" -G Ninja -Wno-dev \
+      --toolchain "$root/cmake/toolchains/$triple.cmake" \
+      -DCMAKE_BUILD_TYPE=Release \
+      -DVLM_MINGW_DEPS="$build/deps/$triple" \
+      -DJUCE_DIR="$root/cmake/mingw" \
+      -DVLM_WITH_BENCH=OFF
+  fi
+  if [ ! -f "$folder-tests/build.ninja" ]; then
+    cmake -S "$root/tools/windows" -B "$folder-tests" -G Ninja -Wno-dev \
+      --toolchain "$root/cmake/toolchains/$triple.cmake" \
+      -DCMAKE_BUILD_TYPE=Release \
+      -DVLM_MINGW_DEPS="$build/deps/$triple" \
+      -DVLM_PLUGIN_MODULE="$bundle"
+  fi
+done
+
+# Both word sizes at once: the links and code generators of one overlap the
+# compiles of the other.
+pids=()
+for arch in "${arches[@]}"; do
+  folder="$build/${arch%%:*}"
+  { cmake --build "$folder" -j "$jobs" --target "${main_targets[@]}" &&
+    cmake --build "$folder-tests" -j "$jobs"; } &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+[ $status -eq 0 ] || { echo "Windows build failed" >&2; exit 1; }
+
+# One bundle holding both modules, as installers and hosts expect it.
+rm -rf "$bundle"
+for arch in "${arches[@]}"; do
+  cp -r "$build/${arch%%:*}/plugin/Velmora6_artefacts/Release/VST3/Velmora 6.vst3/." "$bundle/"
+done
+echo "modules:"
+find "$bundle" -type f -name '*.vst3' | sort | sed 's/^/  /'
+
+if [ $run_tests -eq 1 ]; then
+  for arch in "${arches[@]}"; do
+    folder="$build/${arch%%:*}"
+    echo "== engine tests under Wine (${arch%%:*})"
+    # Only what was built: the plug-in and host tests of the main build are
+    # left out (see above).
+    (cd "$folder" && ctest --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^host_cli_demo$') || status=1
+    echo "== module tests under Wine (${arch%%:*})"
+    (cd "$folder-tests" && ctest --output-on-failure -j "$jobs") || status=1
+  done
+fi
+echo "windows: $((SECONDS - started)) s"
+exit $status
