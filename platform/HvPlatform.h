@@ -61,3 +61,7 @@ bool HvPlatformOpenDocument(const char* path);
 int HvPlatformFormatV(char* out, size_t size, const char* format, va_list args);
 int HvPlatformFormat(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 double HvPlatformParseDouble(const char* text, char** end);
+
+// Opens a file by its UTF-8 path with fopen's modes (a Windows user folder may
+// hold characters outside the ANSI code page). Null on failure.
+FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode);

@@ -142,6 +142,13 @@ bool HvPlatformOpenDocument(const char* path)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode)
+{
+    if (utf8Path == nullptr || mode == nullptr)
+        return nullptr;
+    return fopen(utf8Path, mode);
+}
+
 // The "C" locale, made once; uselocale switches only the calling thread.
 static locale_t CLocale()
 {

@@ -140,6 +140,16 @@ bool HvPlatformOpenDocument(const char* path)
     return reinterpret_cast<intptr_t>(result) > 32;
 }
 
+FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode)
+{
+    if (utf8Path == nullptr || mode == nullptr)
+        return nullptr;
+    std::vector<wchar_t> widePath, wideMode;
+    if (!WidenUtf8(utf8Path, widePath) || !WidenUtf8(mode, wideMode))
+        return nullptr;
+    return _wfopen(widePath.data(), wideMode.data());
+}
+
 // The "C" locale, made once. Null only if the runtime could not make it, in
 // which case _strtod_l uses the process locale.
 static _locale_t CLocale()

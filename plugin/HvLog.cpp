@@ -169,7 +169,7 @@ void HvLogFileWriter(void* file, int, const char* line)
 bool HvLogOpenFile(const char* path)
 {
     HvLogClose();
-    FILE* f = fopen(path, "a");
+    FILE* f = HvPlatformOpenFile(path, "a");
     if (f == nullptr)
         return false;
     gFile.store(f, std::memory_order_release);

@@ -301,6 +301,28 @@ TEST(HvPlatformFile, FlushedLinesAreInTheFile)
     EXPECT_FALSE(HvPlatformFlushFile(nullptr));
 }
 
+TEST(HvPlatformFile, OpensAFileByItsUtf8Path)
+{
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("VLM_TEST_TMP");
+    std::error_code ec;
+    const fs::path dir = (base != nullptr ? fs::path(base) : fs::temp_directory_path(ec)) /
+                         ("hvplatform-" + std::to_string(std::random_device()()));
+    // A user folder may hold characters outside any ANSI code page.
+    const std::string name = "\xc3\x86r\xc3\xb8 \xe6\x97\xa5\xe6\x9c\xac log.txt";
+    const fs::path path = dir / fs::u8path(name);
+    ASSERT_TRUE(fs::create_directories(dir, ec)) << dir;
+
+    FILE* f = HvPlatformOpenFile((dir.u8string() + "/" + name).c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    fputs("line\n", f);
+    fclose(f);
+    EXPECT_TRUE(fs::exists(path, ec));
+    EXPECT_EQ(HvPlatformOpenFile((dir.u8string() + "/missing/x.txt").c_str(), "r"), nullptr);
+    EXPECT_EQ(HvPlatformOpenFile(nullptr, "r"), nullptr);
+    fs::remove_all(dir, ec);
+}
+
 TEST(HvPlatformFp, FlushToZeroAndDenormalsAreZeroTakeEffect)
 {
     if (!HvPlatformHasFpControl())
