@@ -1,12 +1,14 @@
 // The gate on its own: stereo, 48000 Hz, "Fast Gate" settings (-40 dB,
 // 50:1, 0.1 ms attack, 30 ms release, 2 ms lookahead, soft knee), over ten
 // seconds of program material whose bursts open and close the gate, in host
-// buffers of 512 samples. With JUCE, a plain juce::dsp::NoiseGate with the
-// same threshold, ratio and times runs over the same audio as a reference.
+// buffers of 64 and of 512 samples (the argument). With JUCE, a plain
+// juce::dsp::NoiseGate with the same threshold, ratio and times runs over the
+// same audio as a reference.
 //
 // Counters: rtf is the realtime factor (seconds of audio per second of
-// processing); the combined case times both gates in the same iterations and
-// reports both factors and their ratio.
+// processing) and ms_per_s its inverse in milliseconds of processing per
+// second of audio; the combined case times both gates in the same iterations
+// and reports both factors and their ratio.
 #include "MeterFifo.h"
 #include "RestGate.h"
 
@@ -26,7 +28,7 @@ namespace {
 
 const double kRate = 48000.0;
 const int kChannels = 2;
-const int64_t kHostBuffer = 512;
+const int64_t kMaxHostBuffer = 512;
 const double kProgramSeconds = 10.0;
 
 // Bursts of two partials and noise between 50 and 400 ms long, at -6 to
@@ -80,11 +82,15 @@ struct GateUnderTest
     MeterFifo* fifo;
     std::vector<float> out[2 * kChannels];
 
-    GateUnderTest() : gate(new RestGate(float(kRate), kChannels)), fifo(MeterFifoCreate(float(kRate), 1, 5333))
+    int64_t hostBuffer;
+
+    explicit GateUnderTest(int64_t buffer)
+        : gate(new RestGate(float(kRate), kChannels)), fifo(MeterFifoCreate(float(kRate), 1, 5333)),
+          hostBuffer(buffer)
     {
         gate->SetEventFifo(fifo);
         for (auto& o : out)
-            o.resize(size_t(kHostBuffer));
+            o.resize(size_t(kMaxHostBuffer));
         FxParamSetPending(&gate->enableParam, 1);
         FxParamSetPending(&gate->threshParam, -40);
         FxParamSetPending(&gate->ratioParam, 50);
@@ -105,8 +111,8 @@ struct GateUnderTest
         float* outPtr[2 * kChannels];
         for (int c = 0; c < 2 * kChannels; ++c)
             outPtr[c] = out[c].data();
-        for (int64_t pos = 0; pos < p.length; pos += kHostBuffer) {
-            const int64_t n = std::min(kHostBuffer, p.length - pos);
+        for (int64_t pos = 0; pos < p.length; pos += hostBuffer) {
+            const int64_t n = std::min(hostBuffer, p.length - pos);
             float* in[kChannels] = { p.ptr[0] + pos, p.ptr[1] + pos };
             gate->Run(in, outPtr, n);
             // The display drains the ring now and then; keep it from filling.
@@ -119,20 +125,31 @@ struct GateUnderTest
     }
 };
 
-void SetRealtimeFactor(benchmark::State& state)
+// The loop is timed here as well, so that the two counters are plain
+// numbers: seconds of audio per second of processing, and milliseconds of
+// processing per second of audio.
+template <typename Gate>
+void RunTimed(benchmark::State& state, Gate& g)
 {
-    state.counters["rtf"] = benchmark::Counter(kProgramSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    using Clock = std::chrono::steady_clock;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        g.RunProgram();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    const double audio = kProgramSeconds * double(state.iterations());
+    state.counters["rtf"] = audio / seconds;
+    state.counters["ms_per_s"] = 1000.0 * seconds / audio;
     state.SetItemsProcessed(state.iterations() * TheProgram().length * kChannels);
 }
 
 void BM_RestGateFastGate(benchmark::State& state)
 {
-    GateUnderTest g;
-    for (auto _ : state)
-        g.RunProgram();
-    SetRealtimeFactor(state);
+    GateUnderTest g(state.range(0));
+    RunTimed(state, g);
 }
-BENCHMARK(BM_RestGateFastGate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestGateFastGate)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 
 #if VLM_BENCH_WITH_JUCE
 
@@ -140,24 +157,25 @@ struct JuceGateUnderTest
 {
     juce::dsp::NoiseGate<float> gate;
     std::vector<float> out[kChannels];
+    int64_t hostBuffer;
 
-    JuceGateUnderTest()
+    explicit JuceGateUnderTest(int64_t buffer) : hostBuffer(buffer)
     {
         for (auto& o : out)
-            o.resize(size_t(kHostBuffer));
+            o.resize(size_t(kMaxHostBuffer));
         gate.setThreshold(-40.0f);
         gate.setRatio(50.0f);
         gate.setAttack(0.1f);
         gate.setRelease(30.0f);
-        gate.prepare({ kRate, juce::uint32(kHostBuffer), juce::uint32(kChannels) });
+        gate.prepare({ kRate, juce::uint32(hostBuffer), juce::uint32(kChannels) });
     }
 
     void RunProgram()
     {
         const Program& p = TheProgram();
         float* outPtr[kChannels] = { out[0].data(), out[1].data() };
-        for (int64_t pos = 0; pos < p.length; pos += kHostBuffer) {
-            const size_t n = size_t(std::min(kHostBuffer, p.length - pos));
+        for (int64_t pos = 0; pos < p.length; pos += hostBuffer) {
+            const size_t n = size_t(std::min(hostBuffer, p.length - pos));
             const float* in[kChannels] = { p.ptr[0] + pos, p.ptr[1] + pos };
             juce::dsp::AudioBlock<const float> inBlock(in, size_t(kChannels), n);
             juce::dsp::AudioBlock<float> outBlock(outPtr, size_t(kChannels), n);
@@ -170,19 +188,17 @@ struct JuceGateUnderTest
 
 void BM_JuceNoiseGate(benchmark::State& state)
 {
-    JuceGateUnderTest g;
-    for (auto _ : state)
-        g.RunProgram();
-    SetRealtimeFactor(state);
+    JuceGateUnderTest g(state.range(0));
+    RunTimed(state, g);
 }
-BENCHMARK(BM_JuceNoiseGate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JuceNoiseGate)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 
 // Both gates in the same iterations, timed separately: the ratio is the
 // reference's realtime factor over the gate's (below 1: the gate is faster).
 void BM_RestGateVsJuceNoiseGate(benchmark::State& state)
 {
-    GateUnderTest ours;
-    JuceGateUnderTest reference;
+    GateUnderTest ours(state.range(0));
+    JuceGateUnderTest reference(state.range(0));
     double oursSeconds = 0.0, referenceSeconds = 0.0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -199,7 +215,7 @@ void BM_RestGateVsJuceNoiseGate(benchmark::State& state)
     state.counters["rtf_juce"] = audio / referenceSeconds;
     state.counters["juce_over_gate"] = oursSeconds / referenceSeconds;
 }
-BENCHMARK(BM_RestGateVsJuceNoiseGate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestGateVsJuceNoiseGate)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 
 #endif
 

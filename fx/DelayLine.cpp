@@ -315,6 +315,16 @@ void MultiDelayProcess(MultiDelay* delay, const float* const* in, float* const* 
         ProcessLine(delay->lines[c], in[c], out[c], n);
 }
 
+bool MultiDelayCallsJoinable(const MultiDelay* delay)
+{
+    for (int c = 0; c < delay->numChannels; ++c) {
+        const DelayLine* line = delay->lines[c];
+        if (line->fadeRemaining != 0 && line->changePending)
+            return false;
+    }
+    return true;
+}
+
 void MultiDelaySetDelay(MultiDelay* delay, int samples, int interpolate)
 {
     const auto asked = static_cast<uint64_t>(static_cast<uint32_t>(samples));

@@ -54,6 +54,12 @@ void MultiDelayFree(MultiDelay* delay);     // the same, and the container; null
 // runs.
 void MultiDelayProcess(MultiDelay* delay, const float* const* in, float* const* out, int64_t n);
 
+// True when the next MultiDelayProcess over n samples gives the same as any
+// cutting of those n samples into several calls. Only a request that waits
+// for a running fade depends on the cutting (it is applied at the first call
+// after the fade has ended), so this is false just while one waits.
+bool MultiDelayCallsJoinable(const MultiDelay* delay);
+
 // Requests a new delay on every line: min(maxDelay, delay) compared unsigned
 // (so a negative delay asks for the maximum), faded when interpolate != 0 and
 // the fade length is not 0. Nothing changes before the next MultiDelayProcess;

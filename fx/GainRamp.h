@@ -46,6 +46,14 @@ void GainRampSet(GainRamp* ramp, float g, bool doRamp);
 // result does not depend on how a buffer is split into calls.
 void GainRampProcess(GainRamp* ramp, const float* const* in, float* const* out, int64_t n);
 
+// Two ramps on the same input in one pass: the result of
+// GainRampProcess(a, in, outA, n) followed by GainRampProcess(b, in, outB, n),
+// bit for bit. outB[c] may be in[c]; when an output overlaps an input or an
+// outA an outB otherwise (so that one ramp's output would feed a later read),
+// or the ramps have different channel counts, the two calls are made in turn.
+void GainRampProcessPair(GainRamp* a, GainRamp* b, const float* const* in, float* const* outA,
+                         float* const* outB, int64_t n);
+
 // out[c][i] := gain * in[c][i], no ramp logic.
 void GainRampApplyConstant(const GainRamp* ramp, const float* const* in, float* const* out, int64_t n);
 

@@ -5,6 +5,7 @@
 #include "MeterFifo.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace
@@ -60,6 +61,28 @@ void ReleaseMembers(DynCore* core)
     core->detector = nullptr;
 }
 
+// 10^(reduction / 20), computed in double; repeated arguments reuse the
+// last result.
+float TargetGain(DynCore* core, float reduction)
+{
+    if (reduction != core->lastReduction)
+    {
+        core->lastReduction = reduction;
+        core->lastTargetGain = float(std::pow(10.0, double(reduction) / 20.0));
+    }
+    return core->lastTargetGain;
+}
+
+float EventGainDb(DynCore* core)
+{
+    if (core->eventLowestGain != core->lastEventGain)
+    {
+        core->lastEventGain = core->eventLowestGain;
+        core->lastEventGainDb = float(GainToDb(core->eventLowestGain));
+    }
+    return core->lastEventGainDb;
+}
+
 // Control-block end: measure, compute the gain, start the ramps over the
 // coming block, and every fourth block emit an event pair.
 void BlockEnd(DynCore* core, bool withRemoved)
@@ -81,7 +104,7 @@ void BlockEnd(DynCore* core, bool withRemoved)
     if (++core->eventCount < core->eventPeriod)
         return;
     MeterFifoPush(ring, 0, kEventLevel, core->eventHighestLevel);
-    MeterFifoPush(ring, 0, kEventGain, float(GainToDb(core->eventLowestGain)));
+    MeterFifoPush(ring, 0, kEventGain, EventGainDb(core));
     MeterFifoAdvance(ring, int64_t(core->eventPeriod) * core->controlBlock);
     core->eventCount = 0;
     core->eventLowestGain = 1.0f;
@@ -132,6 +155,8 @@ bool DynCoreInit(DynCore* core, float sampleRate, int numChannels, float control
     core->highestGain.store(kGainRangeHighReset, std::memory_order_relaxed);
     core->eventLowestGain = 1.0f;
     core->eventHighestLevel = kEventFloorDb;
+    core->lastReduction = std::numeric_limits<float>::quiet_NaN();
+    core->lastEventGain = std::numeric_limits<float>::quiet_NaN();
     return true;
 }
 
@@ -223,7 +248,7 @@ void DynCoreComputeGain(DynCore* core, float level)
     if (!(reduction >= kFloorDb))  // a NaN level closes rather than poisons the gain
         reduction = kFloorDb;
     core->gainReduction = reduction;
-    const float target = float(std::pow(10.0, double(reduction) / 20.0));
+    const float target = TargetGain(core, reduction);
     core->targetGain = target;
     const bool rising = target > core->smoothedGain;
     const bool compressor = core->ratio > 1.0f;
@@ -238,32 +263,33 @@ void DynCoreComputeGain(DynCore* core, float level)
 void DynCoreProcess(DynCore* core, const float* const in[], float* const out[], uint64_t n)
 {
     const int nc = core->numChannels;
-    const float* src[kLevelDetectorMaxChannels];
-    float* gated[kLevelDetectorMaxChannels];
-    float* removed[kLevelDetectorMaxChannels];
-    for (int c = 0; c < nc; ++c)
+    uint64_t done = 0;
+    while (done < n)
     {
-        src[c] = in[c];
-        gated[c] = out[c];
-        removed[c] = out[nc + c];
-    }
-    while (n > 0)
-    {
-        const uint64_t k = n < core->blockRemaining ? n : core->blockRemaining;
+        const uint64_t k = n - done < core->blockRemaining ? n - done : core->blockRemaining;
         core->blockRemaining -= k;
         if (core->blockRemaining == 0)
             BlockEnd(core, true);
         if (k == 0)
             continue;
-        GainRampProcess(core->gatedRamp, src, gated, int64_t(k));
-        GainRampProcess(core->removedRamp, src, removed, int64_t(k));
-        for (int c = 0; c < nc; ++c)
+        // Both ramps read the same input: one pass writes both outputs. The
+        // caller's pointers serve the first piece as they are.
+        if (done == 0)
+            GainRampProcessPair(core->gatedRamp, core->removedRamp, in, out, out + nc, int64_t(k));
+        else
         {
-            src[c] += k;
-            gated[c] += k;
-            removed[c] += k;
+            const float* src[kLevelDetectorMaxChannels];
+            float* gated[kLevelDetectorMaxChannels];
+            float* removed[kLevelDetectorMaxChannels];
+            for (int c = 0; c < nc; ++c)
+            {
+                src[c] = in[c] + done;
+                gated[c] = out[c] + done;
+                removed[c] = out[nc + c] + done;
+            }
+            GainRampProcessPair(core->gatedRamp, core->removedRamp, src, gated, removed, int64_t(k));
         }
-        n -= k;
+        done += k;
         AddProcessed(core, k);
     }
 }

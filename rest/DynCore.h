@@ -58,6 +58,12 @@ struct DynCore
     int32_t eventPeriod;    // control blocks per event pair
     float eventLowestGain;
     float eventHighestLevel;
+    // The last power and logarithm with their arguments: a closed or fully
+    // open gate asks for the same ones block after block (NaN: none kept).
+    float lastReduction;
+    float lastTargetGain;
+    float lastEventGain;
+    float lastEventGainDb;
 };
 
 // Initialises a record for sampleRate, numChannels and a control block of

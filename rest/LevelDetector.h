@@ -44,6 +44,11 @@ struct LevelDetector
     float level;                        // the last computed level, dB
     int32_t computed;                   // level is up to date with the feeds
     std::atomic<uint64_t> analysedSamples;
+    // The last logarithm with its argument (peak, or mean square in RMS
+    // mode): the level often repeats block after block (NaN: none kept).
+    double lastLogArg;
+    double lastLogScale;
+    float lastLogDb;
 };
 
 // A detector in peak mode, or null when memory is short. unit >= 1.

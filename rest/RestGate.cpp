@@ -44,32 +44,34 @@ void RestGate::ProcessSteady(float* in[], float* out[], int64_t n)
 
 void RestGate::ProcessCore(float* in[], float* out[], int64_t n)
 {
-    float* src[kMaxChannels];
-    float* key[kMaxChannels];
-    float* dst[2 * kMaxChannels];
-    for (int c = 0; c < numIn; ++c)
-    {
-        src[c] = in[c];
-        key[c] = keyBuf[c];
-        dst[c] = out[c];
-        dst[numIn + c] = out[numIn + c];
-    }
-    while (n > 0)
+    // The gain is applied to the input delayed by the lookahead. The line
+    // gives the same however its calls are cut, so it runs over the whole
+    // call at once, except while a delay request waits for a running fade:
+    // that request is applied at the first chunk after the fade, so then the
+    // line runs chunk by chunk. It reads all of the input before the core
+    // writes any output (the input may be the gated output itself).
+    const bool delayWhole = MultiDelayCallsJoinable(lookaheadDelay);
+    if (delayWhole)
+        MultiDelayProcess(lookaheadDelay, in, keyBuf, n);
+    for (int64_t done = 0; done < n;)
     {
         // No chunk crosses a control-block boundary, also across host buffers.
-        const int64_t k = NextChunk(n);
-        // The level is measured on the undelayed input ...
-        LevelDetectorFeed(detector, src, uint64_t(k));
-        // ... and the gain applied to the input delayed by the lookahead.
-        MultiDelayProcess(lookaheadDelay, src, key, k);
-        DynCoreProcess(core, key, dst, uint64_t(k));
+        const int64_t k = NextChunk(n - done);
+        float* src[kMaxChannels];
+        float* key[kMaxChannels];
+        float* dst[2 * kMaxChannels];
         for (int c = 0; c < numIn; ++c)
         {
-            src[c] += k;
-            key[c] += k;
+            src[c] = in[c] + done;
+            key[c] = keyBuf[c] + done;
+            dst[c] = out[c] + done;
+            dst[numIn + c] = out[numIn + c] + done;
         }
-        for (int c = 0; c < 2 * numIn; ++c)
-            dst[c] += k;
-        n -= k;
+        // The level is measured on the undelayed input.
+        LevelDetectorFeed(detector, src, uint64_t(k));
+        if (!delayWhole)
+            MultiDelayProcess(lookaheadDelay, src, key, k);
+        DynCoreProcess(core, key, dst, uint64_t(k));
+        done += k;
     }
 }
