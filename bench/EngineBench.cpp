@@ -7,72 +7,26 @@
 //
 // Arguments: host buffer, channels, sample rate. Counters: rtf is the
 // realtime factor (seconds of audio per second of CPU), ms_per_s the CPU
-// milliseconds per second of audio. BM_EngineOverGate times the engine and a
-// bare RestGate with the same settings over the same audio in the same
-// iterations; engine_over_gate is the engine's cost over the gate's.
+// milliseconds per second of audio. BM_EngineOverGate times the engine and
+// the bare RestGate of GateBench (BenchGate.h) with the same settings over the
+// same audio in the same iterations; engine_over_gate is the engine's cost
+// over the gate's.
+#include "BenchGate.h"
 #include "HvRestC.h"
 #include "MeterFifo.h"
-#include "RestGate.h"
 #include "RestParamTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
-const double kProgramSeconds = 10.0;
-
-// Bursts of two partials and noise, 50 to 400 ms long at -6 to -20 dB,
-// between pauses of a noise floor at -55 to -70 dB. Deterministic.
-struct Program
-{
-    std::vector<float> ch[2];
-    int64_t length;
-
-    Program(double rate, int channels) : length(int64_t(rate * kProgramSeconds))
-    {
-        uint32_t seed = 12345u;
-        auto noise = [&seed]() {
-            seed = seed * 1664525u + 1013904223u;
-            return float(int32_t(seed)) / 2147483648.0f;
-        };
-        for (int c = 0; c < channels; ++c)
-            ch[c].resize(size_t(length));
-        int64_t pos = 0;
-        bool loud = true;
-        while (pos < length) {
-            const int64_t len = int64_t(rate * (0.05 + 0.35 * (0.5 + 0.5 * noise())));
-            const double db = loud ? -13.0 + 7.0 * noise() : -62.5 + 7.5 * noise();
-            const float amp = float(std::pow(10.0, db / 20.0));
-            for (int64_t i = pos; i < pos + len && i < length; ++i) {
-                const double t = double(i) / rate;
-                const float tone = float(0.6 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 1375.0 * t));
-                ch[0][size_t(i)] = amp * (tone + 0.1f * noise());
-                if (channels > 1)
-                    ch[1][size_t(i)] = amp * (0.9f * tone + 0.1f * noise());
-            }
-            pos += len;
-            loud = !loud;
-        }
-    }
-};
-
-const Program& ProgramFor(double rate, int channels)
-{
-    static std::map<std::pair<int, int>, std::unique_ptr<Program>> programs;
-    auto& p = programs[{ int(rate), channels }];
-    if (!p)
-        p.reset(new Program(rate, channels));
-    return *p;
-}
+using bench::kProgramSeconds;
 
 struct ContainerDeleter
 {
@@ -83,14 +37,14 @@ struct ContainerDeleter
 struct EngineUnderTest
 {
     std::unique_ptr<HvRestC, ContainerDeleter> engine;
-    const Program& program;
+    const bench::Program& program;
     int channels;
     int64_t hostBuffer;
     std::vector<float> work[2];
     MeterEvent drained[200];
 
     EngineUnderTest(double rate, int numChannels, int64_t buffer)
-        : engine(new HvRestC()), program(ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
+        : engine(new HvRestC()), program(bench::ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
     {
         HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
         context->sampleRate = float(rate);
@@ -122,63 +76,6 @@ struct EngineUnderTest
     }
 };
 
-struct FxDeleter
-{
-    void operator()(Fx* fx) const { delete fx; }
-};
-
-// The gate alone with the same settings, out of place as GateBench runs it.
-struct BareGateUnderTest
-{
-    std::unique_ptr<RestGate, FxDeleter> gate;
-    MeterFifo* fifo;
-    const Program& program;
-    int64_t hostBuffer;
-    std::vector<float> out[4];
-
-    BareGateUnderTest(double rate, int channels, int64_t buffer)
-        : gate(new RestGate(float(rate), channels)), fifo(MeterFifoCreate(float(rate), 1, 5333)),
-          program(ProgramFor(rate, channels)), hostBuffer(buffer)
-    {
-        gate->SetEventFifo(fifo);
-        for (auto& o : out)
-            o.resize(size_t(buffer));
-        FxParamSetPending(&gate->enableParam, 1);
-        FxParamSetPending(&gate->threshParam, -40);
-        FxParamSetPending(&gate->ratioParam, 50);
-        FxParamSetPending(&gate->attackParam, 0.1f);
-        FxParamSetPending(&gate->releaseParam, 30);
-        FxParamSetPending(&gate->lookaheadParam, 2);
-        FxParamSetPending(&gate->kneeParam, 12);
-    }
-    ~BareGateUnderTest()
-    {
-        gate.reset();
-        MeterFifoFree(fifo);
-    }
-
-    void RunProgram()
-    {
-        const int n = gate->GetNumIn();
-        float* outPtr[4];
-        for (int c = 0; c < n; ++c) {
-            outPtr[c] = out[c].data();
-            outPtr[n + c] = out[n + c].data();
-        }
-        for (int64_t pos = 0; pos < program.length; pos += hostBuffer) {
-            const int64_t len = std::min(hostBuffer, program.length - pos);
-            float* in[2] = { const_cast<float*>(program.ch[0].data()) + pos,
-                             n > 1 ? const_cast<float*>(program.ch[1].data()) + pos : nullptr };
-            gate->Run(in, outPtr, len);
-            MeterEvent drained[200];
-            int count = 200;
-            MeterFifoPop(fifo, 0, drained, &count);
-        }
-        benchmark::DoNotOptimize(out[0].data());
-        benchmark::ClobberMemory();
-    }
-};
-
 void SetRealtimeCounters(benchmark::State& state)
 {
     state.counters["rtf"] = benchmark::Counter(kProgramSeconds, benchmark::Counter::kIsIterationInvariantRate);
@@ -199,18 +96,9 @@ void BM_EngineOverGate(benchmark::State& state)
     const double rate = double(state.range(2));
     const int channels = int(state.range(1));
     EngineUnderTest engine(rate, channels, state.range(0));
-    BareGateUnderTest gate(rate, channels, state.range(0));
+    bench::BareGate gate(rate, channels, state.range(0));
     double engineSeconds = 0.0, gateSeconds = 0.0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        engine.RunProgram();
-        const auto t1 = Clock::now();
-        gate.RunProgram();
-        const auto t2 = Clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        gateSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
+    bench::RunSideBySide(state, engine, gate, engineSeconds, gateSeconds);
     const double audio = kProgramSeconds * double(state.iterations());
     state.counters["rtf_engine"] = audio / engineSeconds;
     state.counters["rtf_gate"] = audio / gateSeconds;
