@@ -106,17 +106,48 @@ void Fx::SetNumSidechain(int n)
     SidechainChanged();
 }
 
+void Fx::CountParamsOwnedElsewhere()
+{
+    // The list only grows (it is emptied when it is freed): check the new entries.
+    if (paramList.count < paramsChecked)
+        paramsChecked = paramsOwnedElsewhere = 0;
+    for (; paramsChecked < paramList.count; ++paramsChecked)
+    {
+        const FxParam* param = paramList.params[paramsChecked];
+        if (param != nullptr && param->owner != this)
+            ++paramsOwnedElsewhere;
+    }
+}
+
 void Fx::ApplyPendingParams()
 {
+    if (paramList.count != paramsChecked)
+        CountParamsOwnedElsewhere();
+    // Taken before the walk: a write racing with it sets the flag again, so
+    // its value is applied on the next run at the latest.
+    const bool marked = paramsPending.exchange(0, std::memory_order_acquire) != 0;
+    if (marked || paramsOwnedElsewhere > 0)
+        WalkPendingParams();
+}
+
+void Fx::WalkPendingParams()
+{
+    bool leftPending = false;
     // The count is read again after every parameter: a callback may add one.
     for (int i = 0; i < paramList.count; ++i)
     {
         FxParam* param = paramList.params[i];
         // Most parameters have nothing pending: test the flag here, so that
         // the common case costs one load and no call.
-        if (param != nullptr && param->changed.load(std::memory_order_relaxed) != 0)
-            FxParamApplyPending(param);
+        if (param == nullptr || param->changed.load(std::memory_order_relaxed) == 0)
+            continue;
+        // Still set after a failed apply: the owner refused the value.
+        if (!FxParamApplyPending(param) && param->changed.load(std::memory_order_relaxed) != 0)
+            leftPending = true;
     }
+    // A value its owner refused stays pending: look again on the next run.
+    if (leftPending)
+        paramsPending.store(1, std::memory_order_relaxed);
 }
 
 void Fx::Run(float* in[], float* out[], int64_t n)
@@ -156,11 +187,13 @@ void Fx::RunFixedBlocks(float* in[], float* out[], int64_t n)
         Process(ch.in, ch.out, static_cast<int64_t>(len));
         if (postProcess)
             PostProcess(ch.in, ch.out, static_cast<int64_t>(len));
-        ch.Advance(static_cast<int64_t>(len));
         left -= len;
         blockPos += len;
         if (blockPos >= size || chunkOnly)
             blockPos = 0;
+        // The last segment needs no advance: most buffers are one segment.
+        if (left > 0)
+            ch.Advance(static_cast<int64_t>(len));
     }
 }
 
@@ -192,6 +225,13 @@ void InterpFx::Reset()
 void InterpFx::Process(float* in[], float* out[], int64_t n)
 {
     ChannelPointers ch(in, numIn + numSc, out, numOut);
+    // The common case, idle with nothing queued, needs no pop.
+    if (n > 0 && rampRemaining == 0 && actions.count == 0)
+    {
+        ProcessSteady(ch.in, ch.out, n);
+        samplesProcessed += static_cast<uint64_t>(n);
+        return;
+    }
     while (n > 0)
     {
         if (rampRemaining == 0)

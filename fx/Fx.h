@@ -10,6 +10,7 @@
 #include "ArrayList.h"
 #include "FxParam.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +69,10 @@ public:
     bool IsInterpEnabled() const { return interpEnabled; }
     void SetInterpEnabled(bool on) { interpEnabled = on; }
 
+    // Any thread, after it set the changed flag of a parameter this effect
+    // owns: the next run looks at the parameter list again.
+    void MarkParamsPending() { paramsPending.store(1, std::memory_order_release); }
+
 protected:
     FxParamList paramList;
     float sampleRate;
@@ -84,7 +89,18 @@ protected:
 
 private:
     void ApplyPendingParams();
+    void WalkPendingParams();
+    void CountParamsOwnedElsewhere();
     void RunFixedBlocks(float* in[], float* out[], int64_t n);
+
+    // Set by every writer of a parameter this effect owns, taken by the run
+    // before it walks the list; starts set, so the first run looks at all.
+    std::atomic<int> paramsPending { 1 };
+    // List entries already checked for their owner, and how many of them
+    // belong to another effect or to none: their writers cannot set
+    // paramsPending, so while any exists every run walks the list.
+    int paramsChecked = 0;
+    int paramsOwnedElsewhere = 0;
 };
 
 class InterpFx;

@@ -87,12 +87,16 @@ void FxParamInitRange(FxParam* param, float min, float max, float def)
 void FxParamSetPending(FxParam* param, float v)
 {
     param->pending.store(v, std::memory_order_relaxed);
-    param->changed.exchange(1, std::memory_order_acq_rel);
+    FxParamMarkChanged(param);
 }
 
 int FxParamMarkChanged(FxParam* param)
 {
-    return param->changed.exchange(1, std::memory_order_acq_rel);
+    const int previous = param->changed.exchange(1, std::memory_order_acq_rel);
+    // After the flag: the owner's run that sees its mark sees the flag too.
+    if (param->owner != nullptr)
+        param->owner->MarkParamsPending();
+    return previous;
 }
 
 bool FxParamTakeChanged(FxParam* param)
@@ -268,6 +272,8 @@ void FxUIParam::SetValue(float v)
                                                                std::memory_order_relaxed))
             {
             }
+            if (engineParam->owner != nullptr)
+                engineParam->owner->MarkParamsPending();
         }
     }
     Dump();

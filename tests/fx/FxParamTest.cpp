@@ -607,3 +607,61 @@ TEST(FxParamList, FailedGrowthKeepsTheListAndReportsIt)
     EXPECT_EQ(capture.Count("cannot grow"), 1);
     FxParamListFree(&list);
 }
+
+namespace
+{
+// Applies values in its runs, refusing every third run, and checks that no
+// applied value is older than one applied before it.
+class RacingFx : public Fx
+{
+public:
+    RacingFx() : Fx(48000.0f, 1, 1, "racing")
+    {
+        FxParamInit(&param, this, "p", 0.0f, 1e6f, 0.0f, &Applied, false);
+    }
+    ~RacingFx() override = default;
+    void Process(float*[], float*[], int64_t) override {}
+    bool CanApplyParams() override { return ++asks % 3 != 0; }
+    static void Applied(FxParam* p, Fx* owner)
+    {
+        auto* fx = static_cast<RacingFx*>(owner);
+        fx->monotonic = fx->monotonic && p->value >= fx->last;
+        fx->last = p->value;
+    }
+    void RunOnce()
+    {
+        float sample[1] = {};
+        float* channels[1] = { sample };
+        Run(channels, channels, 1);
+    }
+
+    FxParam param;
+    int asks = 0;
+    float last = 0.0f;
+    bool monotonic = true;
+};
+}
+
+// Writes racing with the runs' walks, some refused by the owner: the newest
+// value still arrives within two runs after the last write.
+TEST(FxParam, WritesRacingWithTheRunsDeliverTheNewestValue)
+{
+    RacingFx fx;
+    FxUIParam record;
+    record.Init("p", &FxFmtInt, 0, &fx.param);
+    const int writes = 20000;
+    std::atomic<bool> done { false };
+    std::thread audio([&] {
+        while (!done.load())
+            fx.RunOnce();
+    });
+    for (int i = 1; i <= writes; ++i)
+        record.SetValue(static_cast<float>(i));
+    done.store(true);
+    audio.join();
+    fx.RunOnce();
+    fx.RunOnce();  // one of the two may be refused
+    EXPECT_TRUE(fx.monotonic);
+    EXPECT_EQ(fx.param.value, static_cast<float>(writes));
+    EXPECT_EQ(fx.param.changed.load(), 0);
+}

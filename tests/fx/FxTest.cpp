@@ -267,6 +267,154 @@ TEST(FxRun, NonFinitePendingValuesNeverReachTheEngine)
 }
 
 // ---------------------------------------------------------------------------
+// What the run looks at: every hand-over reaches the next run, whoever writes
+
+namespace
+{
+enum class Writer { SetPending, MarkChanged, RecordSetValue };
+
+void Write(Writer writer, FxParam* param, float v)
+{
+    switch (writer)
+    {
+    case Writer::SetPending:
+        FxParamSetPending(param, v);
+        break;
+    case Writer::MarkChanged:
+        param->pending.store(v);
+        FxParamMarkChanged(param);
+        break;
+    case Writer::RecordSetValue:
+    {
+        FxUIParam record;
+        record.Init("gain", nullptr, 0, param);
+        record.SetValue(v);
+        break;
+    }
+    }
+}
+
+// Two parameters whose callbacks hand over further values while the run walks
+// the list: to a later parameter, to an earlier one and to themselves.
+class HandOverFx : public Fx
+{
+public:
+    HandOverFx() : Fx(48000.0f, 1, 1, "hand-over")
+    {
+        FxParamInit(&first, this, "first", 0.0f, 10.0f, 0.0f, &FirstChanged, false);
+        FxParamInit(&second, this, "second", 0.0f, 10.0f, 0.0f, &SecondChanged, false);
+    }
+    ~HandOverFx() override = default;
+    void Process(float*[], float*[], int64_t) override { events.push_back("process"); }
+
+    static void FirstChanged(FxParam* p, Fx* owner)
+    {
+        auto* fx = static_cast<HandOverFx*>(owner);
+        fx->events.push_back("first " + std::to_string(static_cast<int>(p->value)));
+        if (p->value == 1.0f)
+            FxParamSetPending(&fx->second, 5.0f);  // later in the list
+        else if (p->value == 2.0f)
+            FxParamSetPending(p, 3.0f);  // itself
+    }
+    static void SecondChanged(FxParam* p, Fx* owner)
+    {
+        auto* fx = static_cast<HandOverFx*>(owner);
+        fx->events.push_back("second " + std::to_string(static_cast<int>(p->value)));
+        FxParamSetPending(&fx->first, 2.0f);  // earlier in the list
+    }
+    void RunOnce()
+    {
+        float sample[1] = {};
+        float* channels[1] = { sample };
+        Run(channels, channels, 1);
+    }
+
+    FxParam first;
+    FxParam second;
+    std::vector<std::string> events;
+};
+}
+
+TEST(FxRun, EveryWriterReachesTheNextRunAfterQuietRuns)
+{
+    for (Writer writer : { Writer::SetPending, Writer::MarkChanged, Writer::RecordSetValue })
+    {
+        RecordingFx fx;
+        RunBuffers(&fx, { 4, 4 });  // nothing pending
+        Write(writer, &fx.gain, 6.0f);
+        RunBuffers(&fx, { 4, 4 });
+        EXPECT_EQ(fx.events, (std::vector<std::string> { "active", "process 4", "process 4", "gain 6", "process 4",
+                                                         "process 4" }))
+            << static_cast<int>(writer);
+        EXPECT_EQ(fx.gain.changed.load(), 0);
+    }
+}
+
+TEST(FxRun, RefusedValueIsAppliedOnTheFirstRunTheOwnerAccepts)
+{
+    RecordingFx fx;
+    RunBuffers(&fx, { 4 });
+    fx.accept = false;
+    FxParamSetPending(&fx.gain, 3.0f);
+    RunBuffers(&fx, { 4, 4, 4 });
+    FxParamSetPending(&fx.gain, 6.0f);  // collapses with the refused one
+    RunBuffers(&fx, { 4 });
+    EXPECT_EQ(fx.gain.value, 1.0f);
+    EXPECT_EQ(fx.gain.changed.load(), 1);
+    fx.accept = true;
+    RunBuffers(&fx, { 4, 4 });
+    EXPECT_EQ(fx.events, (std::vector<std::string> { "active", "process 4", "process 4", "process 4", "process 4",
+                                                     "process 4", "gain 6", "process 4", "process 4" }));
+}
+
+TEST(FxRun, ValuesHandedOverDuringTheWalkArriveInOrder)
+{
+    HandOverFx fx;
+    fx.RunOnce();
+    FxParamSetPending(&fx.first, 1.0f);
+    for (int i = 0; i < 4; ++i)
+        fx.RunOnce();
+    // A later parameter is taken in the same walk; an earlier one and a value
+    // a callback hands to its own parameter wait for the next run.
+    EXPECT_EQ(fx.events, (std::vector<std::string> { "process", "first 1", "second 5", "process", "first 2",
+                                                     "process", "first 3", "process", "process" }));
+}
+
+TEST(FxRun, ParametersListedWithoutTheirOwnerAreAppliedToo)
+{
+    RecordingFx host;
+    RecordingFx other;
+    FxParam foreign;  // owned by other, listed by host
+    FxParamInit(&foreign, &other, "foreign", 0.0f, 10.0f, 1.0f, &RecordingFx::GainChanged, false);
+    FxParamListAdd(host.GetParamList(), &foreign);
+    RunBuffers(&host, { 4, 4 });
+    RecordingFx plain;
+    RunBuffers(&plain, { 4 });
+    FxParam unowned;  // listed by plain after its first run
+    FxParamInitRange(&unowned, 0.0f, 10.0f, 0.0f);
+    FxParamListAdd(plain.GetParamList(), &unowned);
+    RunBuffers(&plain, { 4 });
+
+    FxParamSetPending(&foreign, 7.0f);
+    FxParamSetPending(&unowned, 2.0f);
+    RunBuffers(&host, { 4 });
+    RunBuffers(&plain, { 4 });
+    EXPECT_EQ(foreign.value, 7.0f);
+    EXPECT_EQ(unowned.value, 2.0f);
+    EXPECT_EQ(other.events, (std::vector<std::string> { "gain 7" })) << "the callback gets the owner";
+
+    // The owner, not the listing effect, decides when the value may go in.
+    other.accept = false;
+    FxParamSetPending(&foreign, 8.0f);
+    RunBuffers(&host, { 4, 4 });
+    EXPECT_EQ(foreign.value, 7.0f);
+    other.accept = true;
+    RunBuffers(&host, { 4 });
+    EXPECT_EQ(foreign.value, 8.0f);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "process 4"), 6);
+}
+
+// ---------------------------------------------------------------------------
 // InterpFx
 
 namespace
