@@ -84,7 +84,8 @@ void ApplyPendingRequest(DelayLine* line)
 // Fades are short and rare; they run sample by sample with the gain
 // accumulated one step at a time.
 
-void FadeOutSteps(DelayLine* line, const float* x, float* y, int64_t n)
+// The gain moves by step each sample: -fadeStep fading out, +fadeStep fading in.
+void FadeSteps(DelayLine* line, const float* x, float* y, int64_t n, float step)
 {
     float* buf = line->buffer;
     int64_t w = line->writeIndex;
@@ -93,25 +94,7 @@ void FadeOutSteps(DelayLine* line, const float* x, float* y, int64_t n)
     for (int64_t i = 0; i < n; ++i) {
         buf[w] = x[i];
         y[i] = buf[r] * g;
-        g -= line->fadeStep;
-        w = Wrap(line, w + 1);
-        r = Wrap(line, r + 1);
-    }
-    line->writeIndex = w;
-    line->readIndex = r;
-    line->fadeGain = g;
-}
-
-void FadeInSteps(DelayLine* line, const float* x, float* y, int64_t n)
-{
-    float* buf = line->buffer;
-    int64_t w = line->writeIndex;
-    int64_t r = line->readIndex;
-    float g = line->fadeGain;
-    for (int64_t i = 0; i < n; ++i) {
-        buf[w] = x[i];
-        y[i] = buf[r] * g;
-        g += line->fadeStep;
+        g += step;
         w = Wrap(line, w + 1);
         r = Wrap(line, r + 1);
     }
@@ -155,7 +138,7 @@ int64_t RunFade(DelayLine* line, const float* x, float* y, int64_t n)
     if (line->fadeRemaining > line->fadeHalf) {
         const uint64_t outLeft = line->fadeRemaining - line->fadeHalf;
         const int64_t k = static_cast<uint64_t>(n) < outLeft ? n : static_cast<int64_t>(outLeft);
-        FadeOutSteps(line, x, y, k);
+        FadeSteps(line, x, y, k, -line->fadeStep);
         line->fadeRemaining -= static_cast<uint64_t>(k);
         done = k;
     }
@@ -171,7 +154,7 @@ int64_t RunFade(DelayLine* line, const float* x, float* y, int64_t n)
         if (line->fromZero)
             FadeInFromZeroSteps(line, x + done, y + done, k);
         else
-            FadeInSteps(line, x + done, y + done, k);
+            FadeSteps(line, x + done, y + done, k, line->fadeStep);
         line->fadeRemaining -= static_cast<uint64_t>(k);
         done += k;
     }

@@ -916,7 +916,9 @@ void RestFx::SwitchCommit(RestFxSwitch s, float v)
     }
 }
 
-#define REST_SWITCH_ACTIONS(Name, Switch)                                              \
+// Each switch's parameter callback queues a begin and a commit action, which
+// read the switch's value when they run.
+#define REST_SWITCH_ACTIONS(Name, Switch, Callback)                                    \
     void RestFx::Name##Begin(InterpFx* fx)                                             \
     {                                                                                  \
         RestFx* self = Self(fx);                                                       \
@@ -926,57 +928,21 @@ void RestFx::SwitchCommit(RestFxSwitch s, float v)
     {                                                                                  \
         RestFx* self = Self(fx);                                                       \
         self->SwitchCommit(Switch, self->SwitchParam(Switch)->value);                  \
+    }                                                                                  \
+    void RestFx::Callback(FxParam*, Fx* owner)                                         \
+    {                                                                                  \
+        RestFx* self = Self(owner);                                                    \
+        self->Defer(Name##Begin);                                                      \
+        self->Defer(Name##Commit);                                                     \
     }
 
-REST_SWITCH_ACTIONS(Chain, kSwitchChain)
-REST_SWITCH_ACTIONS(HumSection, kSwitchHumSection)
-REST_SWITCH_ACTIONS(ClickSection, kSwitchClickSection)
-REST_SWITCH_ACTIONS(Click, kSwitchClick)
-REST_SWITCH_ACTIONS(Crackle, kSwitchCrackle)
-REST_SWITCH_ACTIONS(Noise, kSwitchNoise)
+REST_SWITCH_ACTIONS(Chain, kSwitchChain, SetRestEnable)
+REST_SWITCH_ACTIONS(HumSection, kSwitchHumSection, SetHumSectionEnable)
+REST_SWITCH_ACTIONS(ClickSection, kSwitchClickSection, SetClickSectionEnable)
+REST_SWITCH_ACTIONS(Click, kSwitchClick, SetClickEnable)
+REST_SWITCH_ACTIONS(Crackle, kSwitchCrackle, SetCrackleEnable)
+REST_SWITCH_ACTIONS(Noise, kSwitchNoise, SetNoiseSectionEnable)
 #undef REST_SWITCH_ACTIONS
-
-void RestFx::SetRestEnable(FxParam* p, Fx* owner)
-{
-    RestFx* self = Self(owner);
-    self->Defer(ChainBegin);
-    self->Defer(ChainCommit);
-}
-
-void RestFx::SetHumSectionEnable(FxParam* p, Fx* owner)
-{
-    RestFx* self = Self(owner);
-    self->Defer(HumSectionBegin);
-    self->Defer(HumSectionCommit);
-}
-
-void RestFx::SetClickSectionEnable(FxParam* p, Fx* owner)
-{
-    RestFx* self = Self(owner);
-    self->Defer(ClickSectionBegin);
-    self->Defer(ClickSectionCommit);
-}
-
-void RestFx::SetClickEnable(FxParam* p, Fx* owner)
-{
-    RestFx* self = Self(owner);
-    self->Defer(ClickBegin);
-    self->Defer(ClickCommit);
-}
-
-void RestFx::SetCrackleEnable(FxParam* p, Fx* owner)
-{
-    RestFx* self = Self(owner);
-    self->Defer(CrackleBegin);
-    self->Defer(CrackleCommit);
-}
-
-void RestFx::SetNoiseSectionEnable(FxParam* p, Fx* owner)
-{
-    RestFx* self = Self(owner);
-    self->Defer(NoiseBegin);
-    self->Defer(NoiseCommit);
-}
 
 // ---------------------------------------------------------------------------
 // Monitor switch
