@@ -53,6 +53,16 @@ bool ReadTypedNumberAt(const char** text, double* out)
     return ok;
 }
 
+// The generic rule's reading: the number that starts at the first character
+// that can begin one, whatever precedes it ("x-7", "rel 40"); 0 when none.
+// Every parse callback reads its number this way, so that a text means the
+// same number whichever parameter it is typed into.
+bool ReadNumberAnywhere(const char** text, double* out)
+{
+    *text += strcspn(*text, kNumberStart);
+    return ReadTypedNumberAt(text, out);
+}
+
 const char* SkipBlanks(const char* p)
 {
     while (TextIsBlank(*p))
@@ -132,9 +142,8 @@ float FxParamFmtFromText(const FxParamFmt* fmt, const char* text)
         return 0.0f;
     if (fmt->parse != nullptr)
         return fmt->parse(fmt, text);
-    const char* p = text + strcspn(text, kNumberStart);
     double value = 0.0;
-    ReadTypedNumberAt(&p, &value);
+    ReadNumberAnywhere(&text, &value);
     return static_cast<float>(value);
 }
 
@@ -212,7 +221,7 @@ float FxFmtOnOffParse(const FxParamFmt*, const char* text)
 float FxFmtFreqParse(const FxParamFmt*, const char* text)
 {
     double number = 0.0;
-    if (!ReadTypedNumberAt(&text, &number))
+    if (!ReadNumberAnywhere(&text, &number))
         return 0.0f;
     const char* p = SkipBlanks(text);
     const bool kilo = *p == 'k' || *p == 'K';
@@ -223,7 +232,7 @@ float FxFmtFreqParse(const FxParamFmt*, const char* text)
 float FxFmtMsParse(const FxParamFmt*, const char* text)
 {
     double number = 0.0;
-    if (!ReadTypedNumberAt(&text, &number))
+    if (!ReadNumberAnywhere(&text, &number))
         return 0.0f;
     const char* p = SkipBlanks(text);
     // Seconds typed into a milliseconds parameter.
@@ -234,7 +243,7 @@ float FxFmtMsParse(const FxParamFmt*, const char* text)
 float FxFmtCutDbParse(const FxParamFmt*, const char* text)
 {
     double number = 0.0;
-    if (!ReadTypedNumberAt(&text, &number))
+    if (!ReadNumberAnywhere(&text, &number))
         return 0.0f;
     // A cut typed as 6 means -6 dB.
     return static_cast<float>(number > 0.0 ? -number : number);
@@ -246,7 +255,7 @@ float FxFmtRatioParse(const FxParamFmt*, const char* text)
     const char* colon = strchr(text, ':');
     const char* p = colon != nullptr ? colon + 1 : text;
     double number = 0.0;
-    ReadTypedNumberAt(&p, &number);
+    ReadNumberAnywhere(&p, &number);
     return static_cast<float>(number);
 }
 

@@ -4,6 +4,7 @@
 #include "HvLog.h"
 #include "HvProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -47,17 +48,54 @@ HvParameter::HvParameter(int hostIndex, FxUIParam* boundRecord, HvProcessor* own
 
 HvParameter::~HvParameter() = default;
 
+bool HvParameter::isUsable(float value, const char* what)
+{
+    if (std::isfinite(value))
+        return true;
+    HV_LOG(kHvLogError, kTag, "%s: non-finite value ignored", what);
+    return false;
+}
+
 float HvParameter::getValue() const
+{
+    if (record == nullptr)
+        return 0.0f;
+    const float held = hostValue.load(std::memory_order_relaxed);
+    return held >= 0.0f && recordHolds(held) ? held : valueOfRecord();
+}
+
+float HvParameter::valueOfRecord() const
+{
+    return getRecordNormalized();
+}
+
+float HvParameter::getRecordNormalized() const
 {
     return record != nullptr ? record->GetNormalized() : 0.0f;
 }
 
+bool HvParameter::recordHolds(float held) const
+{
+    return record->Clamp(record->FromNormalized(held)) == record->GetValue();
+}
+
 void HvParameter::setValue(float newValue)
 {
-    if (record == nullptr)
+    if (record == nullptr || !isUsable(newValue, "HvParameter::setValue"))
         return;
-    const juce::ScopedLock guard(processor->getLock());
-    record->Pickup(newValue);
+    writeHostValue(newValue, newValue);
+}
+
+void HvParameter::writeHostValue(float recordValue, float heldValue)
+{
+    {
+        const juce::ScopedLock guard(processor->getLock());
+        record->Pickup(recordValue);
+        hostValue.store(juce::jlimit(0.0f, 1.0f, heldValue), std::memory_order_relaxed);
+    }
+    // Outside the lock: a latency change made here reaches the host now when
+    // this is the host's UI thread.
+    processor->deliverPendingLatency();
 }
 
 float HvParameter::getDefaultValue() const
@@ -150,6 +188,8 @@ bool HvParameter::changesLatency() const
 
 void HvParameter::setPlainValueNotifyingHost(float plainValue)
 {
+    if (!isUsable(plainValue, "HvParameter::setPlainValueNotifyingHost"))
+        return;
     const float normalised = toNormalized(plainValue);
     setValue(normalised);
     sendValueChangedMessageToListeners(normalised);
@@ -157,7 +197,7 @@ void HvParameter::setPlainValueNotifyingHost(float plainValue)
 
 void HvParameter::setPlainValue(float plainValue)
 {
-    if (record == nullptr)
+    if (record == nullptr || !isUsable(plainValue, "HvParameter::setPlainValue"))
         return;
     {
         const juce::ScopedLock guard(processor->getLock());
@@ -176,15 +216,22 @@ juce::String HvParameter::getTextForValue(float normalisedValue) const
 
 // ---------------------------------------------------------------------------
 
-float HvBypassParameter::getValue() const
+float HvBypassParameter::valueOfRecord() const
 {
-    return HvParameter::getValue() == 0.0f ? 1.0f : 0.0f;
+    return HvParameter::valueOfRecord() == 0.0f ? 1.0f : 0.0f;
+}
+
+bool HvBypassParameter::recordHolds(float held) const
+{
+    return (held != 0.0f) == (HvParameter::valueOfRecord() == 0.0f);
 }
 
 void HvBypassParameter::setValue(float newValue)
 {
+    if (getParamInfo() == nullptr || !isUsable(newValue, "HvBypassParameter::setValue"))
+        return;
     HV_LOG(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
-    HvParameter::setValue(newValue == 0.0f ? 1.0f : 0.0f);
+    writeHostValue(newValue == 0.0f ? 1.0f : 0.0f, newValue);
 }
 
 float HvBypassParameter::getDefaultValue() const

@@ -13,6 +13,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class FxUIParam;
 class HvProcessor;
 
@@ -22,10 +24,14 @@ public:
     HvParameter(int index, FxUIParam* record, HvProcessor* processor);
     ~HvParameter() override;
 
-    // The record's current plain value, normalised.
+    // The value the host last set, as long as the record still holds what
+    // that value means (a stepped record holds the step it snaps to); else
+    // the record's current plain value, normalised. So the host reads back
+    // exactly what it wrote, and a saved state restores the same bytes.
     float getValue() const override;
     // Under the processor's lock, through the record's soft takeover. Notifies
-    // nobody: JUCE's callers do that.
+    // nobody: JUCE's callers do that. A value that is not a finite number is
+    // ignored.
     void setValue(float newValue) override;
     float getDefaultValue() const override;
     juce::String getName(int maximumStringLength) const override;
@@ -40,6 +46,8 @@ public:
     FxUIParam* getParamInfo() const { return record; }
     int getIndex() const { return index; }
     float getPlainValue() const;
+    // The record's plain value normalised, whatever the host last set.
+    float getRecordNormalized() const;
     float getMinValue() const;
     float getMaxValue() const;
     float toNormalized(float plainValue) const;
@@ -52,13 +60,25 @@ public:
     // The full display text with unit, for the editor's text widgets.
     juce::String getTextForValue(float normalisedValue) const;
 
+    // Every write path ignores a value that is not a finite number; this
+    // says so in the log (any thread).
+    static bool isUsable(float value, const char* what);
+
 protected:
     HvProcessor* getProcessor() const { return processor; }
+    // Writes a normalised value to the record and remembers it as the host's.
+    void writeHostValue(float recordValue, float hostValue);
+    // The normalised value the record holds, as this parameter shows it.
+    virtual float valueOfRecord() const;
+    // True while the record holds what the host's normalised value means.
+    virtual bool recordHolds(float hostValue) const;
 
 private:
     int index;
     FxUIParam* record;
     HvProcessor* processor;
+    // The host's last value; negative before the host set one.
+    std::atomic<float> hostValue { -1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvParameter)
 };
@@ -68,11 +88,14 @@ class HvBypassParameter : public HvParameter
 public:
     using HvParameter::HvParameter;
 
-    // 1 while the enable record is off, else 0.
-    float getValue() const override;
     // Bypass 0 writes enable 1; any other value writes enable 0.
     void setValue(float newValue) override;
     float getDefaultValue() const override;
     juce::String getName(int maximumStringLength) const override;
     juce::String getText(float normalisedValue, int maximumStringLength) const override;
+
+protected:
+    // 1 while the enable record is off, else 0.
+    float valueOfRecord() const override;
+    bool recordHolds(float hostValue) const override;
 };

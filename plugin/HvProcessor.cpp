@@ -4,6 +4,7 @@
 #include "HvPluginDesc.h"
 #include "HvPrefs.h"
 #include "HvProcessorConfig.h"
+#include "HvWrapperGuards.h"
 #include "HvfxC.h"
 #include "ParamEditIFace.h"
 
@@ -62,39 +63,43 @@ int ChannelsNeeded(const HvfxContext* context)
 }
 }
 
-// Carries latency changes to the message thread: a change noted on the
-// message thread is posted at once, one noted on the audio thread (which must
-// neither block nor allocate) only raises a flag that a timer picks up.
-// Owned by the processor and destroyed before its effect, so no callback
-// outlives it.
-class HvProcessor::LatencyFollower : private juce::AsyncUpdater, private juce::Timer
+// Carries latency changes to the host. The VST 3 rules want the host told on
+// its UI thread: a change noted there is applied as soon as the noting call
+// has left the processor's lock; one noted on any other thread (the audio
+// thread, which must neither block nor allocate) only raises a flag. A timer
+// applies the flag when JUCE delivers its messages on the host's UI thread
+// (where the host lends its run loop, and always on Windows); elsewhere the
+// next call the host makes on its UI thread does (see deliverPendingLatency).
+// Owned by the processor and destroyed before its effect, on the host's UI
+// thread, which is also the only thread its timer is started for.
+class HvProcessor::LatencyFollower : private juce::Timer
 {
 public:
-    // Made on the message thread (initialise), whose identity it keeps.
-    explicit LatencyFollower(HvProcessor& owner)
-        : processor(owner), messageThread(juce::Thread::getCurrentThreadId())
+    explicit LatencyFollower(HvProcessor& owner) : processor(owner)
     {
-        startTimer(kLatencyPollMsec);
+        // JUCE's message thread is the host's UI thread here only when this
+        // very thread runs JUCE's messages.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            startTimer(kLatencyPollMsec);
     }
 
-    ~LatencyFollower() override
+    ~LatencyFollower() override { stopTimer(); }
+
+    // Any thread, lock-free.
+    void notify() { pending.store(true, std::memory_order_release); }
+
+    // Applies a noted change when called on the host's UI thread.
+    void deliverOnHostThread()
     {
-        stopTimer();
-        cancelPendingUpdate();
+        if (pending.load(std::memory_order_acquire) && HvIsHostUiThread())
+            apply();
     }
 
-    void notify()
-    {
-        pending.store(true, std::memory_order_release);
-        // Compared with the thread kept at construction: JUCE 7's own message
-        // thread test takes a mutex, which the audio thread must not.
-        if (juce::Thread::getCurrentThreadId() == messageThread)
-            triggerAsyncUpdate();
-    }
+    // The change is being applied by the caller itself.
+    void clear() { pending.store(false, std::memory_order_release); }
 
 private:
-    void handleAsyncUpdate() override { apply(); }
-    void timerCallback() override { apply(); }
+    void timerCallback() override { deliverOnHostThread(); }
 
     void apply()
     {
@@ -103,7 +108,6 @@ private:
     }
 
     HvProcessor& processor;
-    const juce::Thread::ThreadID messageThread;
     std::atomic<bool> pending { false };
 };
 
@@ -155,6 +159,7 @@ void HvProcessor::logStartup()
 
 void HvProcessor::initialise()
 {
+    HvNoteHostUiThread();
     openPreferences();
     sharedLog = config->acquireLog(&prefs->getProperties());
     logStartup();
@@ -231,6 +236,7 @@ void HvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     {
         HV_LOG(kHvLogCritical, kTag, "bad play parameters: samplesPerBlock %d, sampRate %f", samplesPerBlock,
                sampleRate);
+        refusePreparation(sampleRate);
         return;
     }
 
@@ -243,6 +249,7 @@ void HvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     {
         HV_LOG(kHvLogError, kTag, "context not supported after InitContext!");
         delete context;
+        refusePreparation(sampleRate);
         return;
     }
     if (fx->ContextDiffers(context))
@@ -254,8 +261,29 @@ void HvProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     {
         delete context;
     }
+    acceptPreparation();
     UpdateLatency();
     sendChangeMessage();
+}
+
+// The effect keeps running through a refused preparation only at the rate it
+// was made for: at any other rate every time constant would be off, so the
+// audio passes unchanged (with no latency) until a preparation succeeds.
+void HvProcessor::refusePreparation(double sampleRate)
+{
+    const HvfxContext* current = fx->GetContext();
+    const bool sameRate = current != nullptr && std::isfinite(sampleRate)
+                          && current->sampleRate == static_cast<float>(sampleRate);
+    if (sameRate)
+        return;
+    if (!passThrough.exchange(true))
+        HV_LOG(kHvLogError, kTag, "sample rate %f cannot be processed: audio passes unchanged", sampleRate);
+    UpdateLatency();
+}
+
+void HvProcessor::acceptPreparation()
+{
+    passThrough.store(false);
 }
 
 bool HvProcessor::recreateEffect(HvfxContext* context)
@@ -288,6 +316,7 @@ bool HvProcessor::recreateEffect(HvfxContext* context)
 void HvProcessor::releaseResources()
 {
     HV_LOG(kHvLogDebug, kTag, "releaseResources");
+    deliverPendingLatency();
     if (fx != nullptr)
         fx->Reset();
 }
@@ -305,7 +334,8 @@ void HvProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // When a later preparation was refused, the effect may still be built for
     // more channels than the host now delivers: leave the audio untouched
     // rather than let the effect read past the buffer.
-    if (numChannels < effectChannels.load(std::memory_order_relaxed))
+    if (numChannels < effectChannels.load(std::memory_order_relaxed)
+        || passThrough.load(std::memory_order_relaxed))
         return;
     float** channels = const_cast<float**>(buffer.getArrayOfWritePointers());
     fx->Process(channels, channels, numSamples);
@@ -440,7 +470,9 @@ void HvProcessor::UpdateLatency()
 {
     if (fx == nullptr)
         return;
-    const int latency = fx->GetLatency();
+    if (LatencyFollower* follower = latencyFollower.get())
+        follower->clear();
+    const int latency = passThrough.load() ? 0 : fx->GetLatency();
     if (latency == getLatencySamples())
         return;
     HV_LOG(kHvLogDebug, kTag, "UpdateLatency: %d samples", latency);
@@ -451,6 +483,12 @@ void HvProcessor::latencyRecordChanged()
 {
     if (LatencyFollower* follower = latencyFollower.get())
         follower->notify();
+}
+
+void HvProcessor::deliverPendingLatency()
+{
+    if (LatencyFollower* follower = latencyFollower.get())
+        follower->deliverOnHostThread();
 }
 
 HvParameter* HvProcessor::getParam(int index) const
@@ -477,6 +515,8 @@ float HvProcessor::getParamValue(int i)
 
 void HvProcessor::setParamValue(int i, float plainValue)
 {
+    if (!HvParameter::isUsable(plainValue, "setParamValue"))
+        return;
     if (HvParameter* param = getParam(i))
     {
         param->setPlainValue(plainValue);
@@ -486,6 +526,8 @@ void HvProcessor::setParamValue(int i, float plainValue)
 
 void HvProcessor::setParamValueNotifyingHost(int i, float plainValue)
 {
+    if (!HvParameter::isUsable(plainValue, "setParamValueNotifyingHost"))
+        return;
     if (HvParameter* param = getParam(i))
     {
         const float normalised = param->toNormalized(plainValue);
@@ -498,6 +540,8 @@ void HvProcessor::setParamValueNotifyingHost(int i, float plainValue)
 
 void HvProcessor::setParamNormalizedNotifyingHost(int i, float normalisedValue)
 {
+    if (!HvParameter::isUsable(normalisedValue, "setParamNormalizedNotifyingHost"))
+        return;
     if (HvParameter* param = getParam(i))
     {
         param->setValue(normalisedValue);
@@ -515,6 +559,8 @@ float HvProcessor::getParamNormalized(int i)
 
 void HvProcessor::setParamNormalized(int i, float normalisedValue)
 {
+    if (!HvParameter::isUsable(normalisedValue, "setParamNormalized"))
+        return;
     if (HvParameter* param = getParam(i))
     {
         param->setValue(normalisedValue);
@@ -549,7 +595,7 @@ void HvProcessor::paramEdited(HvParameter* param)
     // The host's bypass follows an enable change made in the editor.
     if (bypassParameter != nullptr && param != bypassParameter && param->getIndex() == getBypassIndex())
     {
-        const float bypass = param->getValue() == 0.0f ? 1.0f : 0.0f;
+        const float bypass = param->getRecordNormalized() == 0.0f ? 1.0f : 0.0f;
         bypassParameter->setValue(bypass);
         bypassParameter->sendValueChangedMessageToListeners(bypass);
     }

@@ -94,8 +94,11 @@ public:
     // Re-reads the effect's latency and tells the host when it changed. Message thread.
     void UpdateLatency();
     // Any thread, lock-free: a record that changes latency was written; the
-    // host is told on the message thread shortly after.
+    // host is told on its UI thread (see the latency follower).
     void latencyRecordChanged();
+    // On the host's UI thread, outside the processor's lock: tells the host
+    // of a latency change noted since; elsewhere does nothing.
+    void deliverPendingLatency();
     void setDefaultsFromFactoryPreset();
     HvParameter* getParam(int index) const;
 
@@ -149,6 +152,8 @@ private:
     class LatencyFollower;
 
     void openPreferences();
+    void refusePreparation(double sampleRate);
+    void acceptPreparation();
     void logStartup();
     bool recreateEffect(HvfxContext* context);
     void noteEffectChannels();
@@ -167,6 +172,9 @@ private:
 
     // Channels the current effect reads and writes per buffer; 0 without one.
     std::atomic<int> effectChannels { 0 };
+    // A preparation was refused at a rate the effect was not made for: the
+    // audio passes unchanged until one succeeds.
+    std::atomic<bool> passThrough { false };
     std::unique_ptr<LatencyFollower> latencyFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvProcessor)

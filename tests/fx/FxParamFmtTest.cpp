@@ -124,6 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase { &FxFmtOnOff, "ON", 1.0f }, ParseCase { &FxFmtOnOff, "off", 0.0f },
         ParseCase { &FxFmtOnOff, "1", 0.0f }, ParseCase { &FxFmtOnOff, "onx", 0.0f }));
 
+// A callback finds its number where the generic rule does: text before the
+// first character that can start a number is passed over.
+INSTANTIATE_TEST_SUITE_P(
+    CallbacksSkipLeadingText, FxParamFmtParse,
+    ::testing::Values(ParseCase { &FxFmtCutDb, "x-7", -7.0f }, ParseCase { &FxFmtCutDb, "cut 6 dB", -6.0f },
+                      ParseCase { &FxFmtMs, "rel 40", 40.0f }, ParseCase { &FxFmtMs, "rel 2 s", 2000.0f },
+                      ParseCase { &FxFmtTimeMs, "x5", 5.0f }, ParseCase { &FxFmtTimeMs, "att +0.5", 0.5f },
+                      ParseCase { &FxFmtFreq, "f 15k", 15000.0f }, ParseCase { &FxFmtFreq, "at 250 Hz", 250.0f },
+                      ParseCase { &FxFmtRatioOneTo, "ratio 4", 4.0f }, ParseCase { &FxFmtRatioOneTo, "x:1:8", 1.0f }));
+
 INSTANTIATE_TEST_SUITE_P(
     GenericRule, FxParamFmtParse,
     ::testing::Values(ParseCase { &FxFmtDb, "gain -3.5 dB", -3.5f }, ParseCase { &FxFmtDb, "", 0.0f },

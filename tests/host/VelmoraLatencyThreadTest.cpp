@@ -1,7 +1,7 @@
 // A latency change that arrives with the process calls is handed to the
-// message thread without a lock of its own on the audio thread: automating the
-// lookahead takes no more locks than automating a parameter that leaves the
-// latency alone.
+// host's UI thread without a lock of its own on the audio thread: automating
+// the lookahead takes no more locks than automating a parameter that leaves
+// the latency alone.
 #include "DemoSignal.h"
 #include "HostTestSupport.h"
 
@@ -50,6 +50,9 @@ TEST_F(HostedPluginTest, AutomatedLatencyChangesTakeNoExtraLockOnTheAudioThread)
     // as about one per change.
     EXPECT_LT(extra, look.parameterChanges / 10) << look.audit.PluginMutexLocks() << " locks with the lookahead, "
                                                  << gain.audit.PluginMutexLocks() << " with the monitor gain";
+    // Told on the host's UI thread: at its next call there (this host lends
+    // no run loop), here a parameter write through the edit controller.
     HostedPlugin::Settle(200);
+    plugin->SetParameter(kMonGain, 0.3f);
     EXPECT_EQ(plugin->Latency(), 48) << "the last step's latency still reaches the host";
 }

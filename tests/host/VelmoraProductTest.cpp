@@ -281,8 +281,11 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     options.lanes.push_back(lane);
     const RenderResult result = plugin->Render(MakeDemoSignal(spec), options);
     ASSERT_TRUE(result.ok) << result.error;
+    // The host hears of it on its UI thread, at its next call there.
     HostedPlugin::Settle(200);
+    plugin->Release();
     EXPECT_EQ(plugin->Latency(), 48);
+    plugin->Prepare(48000.0, 512);
 
     // A restored state.
     std::vector<float> values = ParameterValues(*plugin);

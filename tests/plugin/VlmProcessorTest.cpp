@@ -269,14 +269,16 @@ TEST_F(ProcessorTest, RefusedPreparationsKeepThePreviousEffect)
         double rate;
         int block;
         const char* line;
+        bool passesAudioUnchanged;  // the effect was made for another rate
     };
     const BadCase cases[] = {
-        { 384000.0, 256, "context not supported after InitContext!" },
-        { 0.0, 256, "bad play parameters" },
-        { 48000.0, 0, "bad play parameters" },
-        { -44100.0, 256, "bad play parameters" },
-        { std::numeric_limits<double>::quiet_NaN(), 256, "bad play parameters" },
-        { std::numeric_limits<double>::infinity(), 256, "bad play parameters" },
+        { 384000.0, 256, "context not supported after InitContext!", true },
+        { 768000.0, 256, "context not supported after InitContext!", true },
+        { 0.0, 256, "bad play parameters", true },
+        { 48000.0, 0, "bad play parameters", false },
+        { -44100.0, 256, "bad play parameters", true },
+        { std::numeric_limits<double>::quiet_NaN(), 256, "bad play parameters", true },
+        { std::numeric_limits<double>::infinity(), 256, "bad play parameters", true },
     };
     for (const BadCase& c : cases)
     {
@@ -286,8 +288,36 @@ TEST_F(ProcessorTest, RefusedPreparationsKeepThePreviousEffect)
         EXPECT_TRUE(log.Contains(c.line)) << log.All();
         EXPECT_EQ(processor->getFx()->GetFx(), effect);
         EXPECT_FLOAT_EQ(processor->getFx()->GetContext()->sampleRate, 48000.0f);
+
+        // What the host now hears, and the latency it is told of, agree.
+        juce::AudioBuffer<float> audio(2, 256);
+        for (int i = 0; i < 256; ++i)
+            audio.setSample(0, i, 0.001f * static_cast<float>(i % 50)), audio.setSample(1, i, 0.0f);
+        juce::AudioBuffer<float> original(audio);
+        juce::MidiBuffer midi;
+        processor->processBlock(audio, midi);
+        const bool unchanged = std::memcmp(audio.getReadPointer(0), original.getReadPointer(0), 256 * sizeof(float)) == 0;
+        EXPECT_EQ(unchanged, c.passesAudioUnchanged);
+        EXPECT_EQ(processor->getLatencySamples(), c.passesAudioUnchanged ? 0 : 96);
+        EXPECT_EQ(log.Count("cannot be processed: audio passes unchanged"), c.passesAudioUnchanged ? 1 : 0)
+            << log.All();
+
+        // A usable preparation brings the gate back.
+        processor->prepareToPlay(48000.0, 256);
         EXPECT_EQ(processor->getLatencySamples(), 96);
     }
+}
+
+TEST_F(ProcessorTest, ARefusedRateIsLoggedOnceWhileItLasts)
+{
+    processor->prepareToPlay(48000.0, 256);
+    LogCapture log(kHvLogError);
+    for (int i = 0; i < 3; ++i)
+        processor->prepareToPlay(384000.0, 256);
+    EXPECT_EQ(log.Count("cannot be processed"), 1) << log.All();
+    processor->prepareToPlay(48000.0, 256);
+    processor->prepareToPlay(384000.0, 256);
+    EXPECT_EQ(log.Count("cannot be processed"), 2) << log.All();
 }
 
 TEST_F(ProcessorTest, TheLogDescribesAMissingSidechainAsDisabled)
