@@ -59,6 +59,7 @@ function(vlm_apply_juce_fixes target fixes_dir)
   # 2. The state trailer's size is checked before anything reads by it.
   # 3. A process call longer than the prepared block is processed in pieces,
   #    and the scratch buffers hold a usable block when a host declares none.
+  # 4. The edit controller ignores a parameter value that is not a number.
   file(READ "${snippets}/state-trailer-check.inc" trailer_check)
   file(READ "${snippets}/process-in-pieces.inc" process_in_pieces)
   file(READ "${snippets}/prepared-block-size.inc" prepared_block_size)
@@ -78,7 +79,9 @@ function(vlm_apply_juce_fixes target fixes_dir)
     "    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)"
     "${prepared_block_size}"
     "        bufferMapper.prepare (bufferSize);"
-    "        preparedBlockSize = jmax (bufferSize, kMinPreparedBlockSize);\n        bufferMapper.prepare (preparedBlockSize);")
+    "        preparedBlockSize = jmax (bufferSize, kMinPreparedBlockSize);\n        bufferMapper.prepare (preparedBlockSize);"
+    "            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)"
+    "            // A value that is not a number is no value: the edit\n            // controller keeps what it had, as the processor does.\n            if (! std::isfinite (v))\n                return false;\n\n            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)")
   vlm_copy_with_replacements(
     "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     "${wrapper_dir}/juce_audio_plugin_client_VST3.cpp"

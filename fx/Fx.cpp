@@ -67,6 +67,9 @@ void Fx::Reset()
 {
     ActiveChanged(false);
     started = false;
+    // Fixed blocks start afresh too: their boundaries decide where block
+    // work happens, so a run after a reset repeats one after creation.
+    blockPos = 0;
     ResetState();
 }
 
@@ -218,6 +221,7 @@ void InterpFx::Reset()
     samplesProcessed = 0;
     ActiveChanged(false);
     started = false;
+    blockPos = 0;
     rampBeginPending = false;
     ResetState();
 }

@@ -30,6 +30,9 @@ void ClearChannel(LevelChannel* ch)
         ch->slots[i].value = 0.0f;
         ch->slots[i].count = 0;
     }
+    // The ring restarts at its first slot, as after creation: where segments
+    // are committed decides which of them fall out of the window first.
+    ch->currentSlot = 0;
     ch->accumulator = 0.0f;
     ch->count = 0;
     ch->lastSample = 0.0f;

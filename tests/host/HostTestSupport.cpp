@@ -3,6 +3,7 @@
 #include "HostRuntime.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -63,4 +64,22 @@ std::vector<float> ParameterValues(const HostedPlugin& plugin)
     for (int index = 0; index < plugin.NumParameters(); ++index)
         values.push_back(plugin.Parameter(index)->getValue());
     return values;
+}
+
+juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin)
+{
+    const juce::MemoryBlock chunk = plugin.SaveComponentState();
+    const int64_t size = PluginStateSizeInJuceChunk(chunk);
+    return size < 0 ? chunk : juce::MemoryBlock(chunk.getData(), static_cast<size_t>(size));
+}
+
+juce::MemoryBlock FloatChunk(const std::vector<float>& values)
+{
+    juce::MemoryBlock chunk(values.size() * 4);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const juce::uint32 bits = juce::ByteOrder::swapIfBigEndian(juce::readUnaligned<juce::uint32>(&values[i]));
+        memcpy(static_cast<char*>(chunk.getData()) + 4 * i, &bits, 4);
+    }
+    return chunk;
 }

@@ -21,6 +21,11 @@ std::unique_ptr<HostedPlugin> LoadPluginUnderTest();
 // Values of every parameter, in index order.
 std::vector<float> ParameterValues(const HostedPlugin& plugin);
 
+// The module's own state chunk: its values, without JUCE's trailer.
+juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin);
+// Floats as a little-endian chunk, as the module stores its values.
+juce::MemoryBlock FloatChunk(const std::vector<float>& values);
+
 // A fixture with the module loaded.
 class HostedPluginTest : public ::testing::Test
 {

@@ -59,22 +59,6 @@ juce::String TextOf(const HostedPlugin& plugin, int index)
     auto* parameter = plugin.Parameter(index);
     return parameter->getText(parameter->getValue(), 64);
 }
-
-// The module's own chunk: the values, without JUCE's trailer.
-juce::MemoryBlock OwnChunk(HostedPlugin& plugin)
-{
-    const juce::MemoryBlock chunk = plugin.SaveComponentState();
-    const int64_t size = PluginStateSizeInJuceChunk(chunk);
-    return size < 0 ? chunk : juce::MemoryBlock(chunk.getData(), static_cast<size_t>(size));
-}
-
-juce::MemoryBlock FloatChunk(const std::vector<float>& values)
-{
-    juce::MemoryBlock chunk(values.size() * 4);
-    for (size_t i = 0; i < values.size(); ++i)
-        memcpy(static_cast<char*>(chunk.getData()) + 4 * i, &values[i], 4);  // little-endian machine
-    return chunk;
-}
 }
 
 TEST_F(HostedPluginTest, VelmoraIdentity)
@@ -188,7 +172,7 @@ TEST_F(HostedPluginTest, VelmoraDefaultsAreTheFirstFactoryPreset)
 
 TEST_F(HostedPluginTest, VelmoraStateIsTenFloats)
 {
-    const juce::MemoryBlock fresh = OwnChunk(*plugin);
+    const juce::MemoryBlock fresh = OwnStateChunk(*plugin);
     ASSERT_EQ(fresh.getSize(), 40u);
     for (int i = 0; i < 10; ++i)
     {
@@ -204,7 +188,7 @@ TEST_F(HostedPluginTest, VelmoraStateIsTenFloats)
         EXPECT_NEAR(ValueOf(*plugin, i), moved[static_cast<size_t>(i)], 1e-6f) << kExpected[i].name;
     std::vector<float> restored = ParameterValues(*plugin);
     restored.resize(10);  // the bypass is not stored
-    EXPECT_EQ(OwnChunk(*plugin), FloatChunk(restored));
+    EXPECT_EQ(OwnStateChunk(*plugin), FloatChunk(restored));
 
     // Thirty-nine bytes are ignored whole.
     const std::vector<float> zeros(10, 0.0f);

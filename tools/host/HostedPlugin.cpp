@@ -438,19 +438,20 @@ void HostedPlugin::RenderOnAudioThread(const juce::AudioBuffer<float>& input, co
 
     result.output.setSize(std::max(1, mainOutputs), totalSamples);
     result.output.clear();
-    juce::AudioBuffer<float> work(channels, blockSize);
+    const int fixedCall = options.callLength > 0 ? options.callLength : std::max(1, blockSize);
+    juce::AudioBuffer<float> work(channels, std::max(blockSize, fixedCall));
     juce::MidiBuffer midi;
     std::vector<float> lastLaneValue(options.lanes.size(), -1.0f);
     Random32 random(options.seed);
     const auto& parameters = instance->getParameters();
 
     AudioThreadAudit::Reset();
-    result.smallestCall = totalSamples > 0 ? blockSize : 0;
+    result.smallestCall = totalSamples > 0 ? std::max(blockSize, fixedCall) : 0;
 
     int position = 0;
     while (position < totalSamples)
     {
-        const int hostBlock = options.randomise ? RandomBlockSize(random, blockSize) : blockSize;
+        const int hostBlock = options.randomise ? RandomBlockSize(random, blockSize) : fixedCall;
         const int blockEnd = std::min(totalSamples, position + hostBlock);
 
         if (options.randomise)

@@ -101,6 +101,9 @@ struct RenderOptions
     // Stress: blocks of random sizes (1 to the prepared block size, log-uniform)
     // and, before each block, random values for every parameter.
     bool randomise = false;
+    // Samples per process call when not randomised; 0: the prepared block
+    // size. A longer call is a host sending more than it declared.
+    int callLength = 0;
     uint32_t seed = 1;
     double changeProbability = 0.3; // per parameter and block
 };
