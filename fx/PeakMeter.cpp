@@ -105,7 +105,10 @@ float MeterChannel(float* samples, int64_t n)
     int32_t peak = 0;
     for (int64_t i = MeterVectorPart(samples, n, peak); i < n; ++i)
         samples[i] = BitsFloat(MeterBits(FloatBits(samples[i]), peak));
-    return BitsFloat(peak);
+    // An infinite sample reads as the largest finite one: the meters are
+    // never handed an infinity.
+    const int32_t largestFinite = 0x7f7fffff;
+    return BitsFloat(peak < largestFinite ? peak : largestFinite);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ void PeakMeterInit(PeakMeter* meter, int numChannels);
 
 // For every channel and sample x: peak := max(peak, |x|); samples with
 // |x| < 1e-10 are set to 0 in the buffer (the meter doubles as the output's
-// last denormal cleanup). NaN samples do not change the peak. Then sample
-// count += n. The channel pointer array is not changed.
+// last denormal cleanup). NaN samples do not change the peak; an infinite
+// one counts as the largest finite float. Then sample count += n. The channel pointer array is not changed.
 void PeakMeterProcess(PeakMeter* meter, float* const* ch, int64_t n);
 
 // peak[c], which is then 0; 0 for a channel outside the meter.

@@ -103,7 +103,7 @@ void BlockEnd(DynCore* core, bool withRemoved)
         core->eventHighestLevel = level;
     if (++core->eventCount < core->eventPeriod)
         return;
-    MeterFifoPush(ring, 0, kEventLevel, core->eventHighestLevel);
+    MeterFifoPush(ring, 0, kEventLevel, LevelDetectorReportedDb(core->eventHighestLevel));
     MeterFifoPush(ring, 0, kEventGain, EventGainDb(core));
     MeterFifoAdvance(ring, int64_t(core->eventPeriod) * core->controlBlock);
     core->eventCount = 0;

@@ -14,6 +14,8 @@
 namespace
 {
 const float kFloorDb = -144.0f;
+// 20 log10 of the largest finite float.
+const float kCeilingDb = 770.6f;
 const int kWindowUnits = 4;
 const int kLongestSegmentUnits = 33;
 
@@ -511,11 +513,19 @@ float LevelDetectorLevel(LevelDetector* d)
         level = kFloorDb;
     d->computed = 1;
     d->level = level;
-    if (level > d->highestLevel.load(std::memory_order_relaxed))
-        d->highestLevel.store(level, std::memory_order_relaxed);
-    if (level > kFloorDb && level < d->lowestLevel.load(std::memory_order_relaxed))
-        d->lowestLevel.store(level, std::memory_order_relaxed);
+    const float reported = LevelDetectorReportedDb(level);
+    if (reported > d->highestLevel.load(std::memory_order_relaxed))
+        d->highestLevel.store(reported, std::memory_order_relaxed);
+    if (reported > kFloorDb && reported < d->lowestLevel.load(std::memory_order_relaxed))
+        d->lowestLevel.store(reported, std::memory_order_relaxed);
     return level;
+}
+
+float LevelDetectorReportedDb(float db)
+{
+    if (std::isnan(db))
+        return kFloorDb;
+    return db < kCeilingDb ? db : kCeilingDb;
 }
 
 void LevelDetectorReset(LevelDetector* d)

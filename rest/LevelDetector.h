@@ -74,6 +74,10 @@ float LevelDetectorLevel(LevelDetector* d);
 void LevelDetectorSetRms(LevelDetector* d, int rms);
 // Clears every channel's slots and open segment and the level range; the
 // analysed-sample count and the stored level stay.
+// A level as the meters, ranges and events report it: always a number, at
+// most the level of the largest finite sample, so that one infinite or NaN
+// input sample never reaches the editor (the gating itself is not changed).
+float LevelDetectorReportedDb(float db);
 void LevelDetectorReset(LevelDetector* d);
 
 // Read-and-reset of the range (message thread): returns the analysed-sample

@@ -84,12 +84,14 @@ TEST(PeakMeter, ActivityTellsWhetherAnythingWasMeteredSinceTheLastCall)
     EXPECT_FALSE(PeakMeterTakeActivity(&m));
 }
 
-TEST(PeakMeter, NanLeavesThePeakAloneAndInfinityIsAPeak)
+TEST(PeakMeter, NanLeavesThePeakAloneAndInfinityIsTheLargestFinitePeak)
 {
     struct Case { float sample; float peak; };
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Case& c : { Case{ nan, 0.5f }, Case{ -nan, 0.5f }, Case{ -inf, inf }, Case{ -0.0f, 0.5f } }) {
+    const float largest = std::numeric_limits<float>::max();
+    for (const Case& c : { Case{ nan, 0.5f }, Case{ -nan, 0.5f }, Case{ -inf, largest }, Case{ inf, largest },
+                           Case{ -0.0f, 0.5f } }) {
         PeakMeter m;
         PeakMeterInit(&m, 1);
         std::vector<float> x(40, 0.5f);

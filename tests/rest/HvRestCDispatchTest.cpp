@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -293,4 +294,43 @@ TEST(HvRestCDispatch, UnknownRequestsAndMissingDataChangeNothing)
     r = Read(*c, kRestGetOutputPeaks);
     EXPECT_EQ(r.valid, 1);
     EXPECT_NEAR(r.first, -6.0f, 0.01f);
+}
+
+// One infinite or NaN input sample makes about a lookahead's worth of output
+// non-finite before the gate recovers; what the editor reads stays a number
+// all along, and the output is clean again soon after.
+TEST(RestDispatch, NonFiniteInputLeavesEveryReadingANumber)
+{
+    const float bad[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(), 3.0e19f };
+    for (const float sample : bad)
+    {
+        SCOPED_TRACE(sample);
+        HvRestCPtr c = MakeContainer();
+        WriteFastGate(*c);
+        Play(*c, 2, -20.0, 4800);
+        int lastNonFinite = -1;
+        for (int block = 0; block < 40; ++block)
+        {
+            TestAudio audio(2, 512, 0.01f);
+            if (block == 2)
+                audio.data[0][100] = sample;
+            c->Process(audio.channels(), audio.channels(), 512);
+            for (const auto& channel : audio.data)
+                for (float x : channel)
+                    if (!std::isfinite(x))
+                        lastNonFinite = block;
+            for (const int opcode : { kRestGetOutputPeaks, kRestGetGateLevelRange, kRestGetGateGainRange })
+            {
+                const HvRestRangeReading r = Read(*c, opcode);
+                EXPECT_TRUE(std::isfinite(r.first) && std::isfinite(r.second)) << "request " << opcode << ", block " << block;
+            }
+            MeterEvent events[200];
+            int count = 200;
+            c->Dispatcher(kRestReadGateEvents, 0, 0, events, &count, 0.0f);
+            for (int i = 0; i < count; ++i)
+                EXPECT_TRUE(std::isfinite(events[i].value)) << "event " << i << " of block " << block;
+        }
+        EXPECT_LT(lastNonFinite, 10) << "the output recovers";
+    }
 }
