@@ -4,6 +4,9 @@
 // the latency alone.
 #include "DemoSignal.h"
 #include "HostTestSupport.h"
+#include "PluginLatency.h"
+
+#include <set>
 
 namespace
 {
@@ -55,4 +58,36 @@ TEST_F(HostedPluginTest, AutomatedLatencyChangesTakeNoExtraLockOnTheAudioThread)
     HostedPlugin::Settle(200);
     plugin->SetParameter(kMonGain, 0.3f);
     EXPECT_EQ(plugin->Latency(), 48) << "the last step's latency still reaches the host";
+}
+
+// The host reads the plug-in's latency on its UI thread while automation on
+// the audio thread keeps changing it; the plug-in changes what it answers only
+// on that same thread (built with ThreadSanitizer, a write from any other
+// thread is reported as a race), and the host hears of the last change at its
+// next call there.
+TEST_F(HostedPluginTest, TheLatencyChangesOnlyOnTheHostsUiThread)
+{
+    plugin->Prepare(48000.0, 256);
+    std::set<int> seen;
+    DemoSignalSpec spec;
+    spec.seconds = 0.5;
+    RenderOptions options;
+    options.automationInterval = 64;
+    AutomationLane lane;
+    lane.parameter = kLook;
+    lane.shape = AutomationLane::Shape::Steps;
+    for (int step = 0; step < 60; ++step)
+        lane.points.emplace_back(step * 0.008, static_cast<float>(step % 4) / 3.0f);
+    lane.points.emplace_back(0.49, 1.0f / 3.0f);
+    options.lanes.push_back(lane);
+    options.onMessageThread = [&] { seen.insert(ReadPluginLatency(plugin->Instance())); };
+
+    const RenderResult result = plugin->Render(MakeDemoSignal(spec), options);
+    ASSERT_TRUE(result.ok) << result.error;
+    for (const int latency : seen)
+        EXPECT_TRUE(latency == 0 || latency == 48 || latency == 96 || latency == 240) << latency;
+
+    plugin->SetParameter(kMonGain, 0.7f);
+    EXPECT_EQ(ReadPluginLatency(plugin->Instance()), 48);
+    EXPECT_EQ(plugin->Latency(), 48);
 }

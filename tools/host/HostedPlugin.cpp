@@ -415,7 +415,11 @@ RenderResult HostedPlugin::Render(const juce::AudioBuffer<float>& input, const R
         finished.store(true);
     });
     while (!finished.load())
+    {
         HostRuntime::PumpMessages(5);
+        if (options.onMessageThread)
+            options.onMessageThread();
+    }
     audioThread.join();
 
     result.allocationSites = AudioThreadAudit::AllocationSites();

@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,10 @@ struct RenderOptions
     // Samples per process call when not randomised; 0: the prepared block
     // size. A longer call is a host sending more than it declared.
     int callLength = 0;
+
+    // Run on the host's message thread between its message pumps while the
+    // audio thread renders (what a host's UI does meanwhile).
+    std::function<void()> onMessageThread;
     uint32_t seed = 1;
     double changeProbability = 0.3; // per parameter and block
 };
