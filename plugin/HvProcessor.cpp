@@ -570,8 +570,14 @@ void HvProcessor::setParamNormalized(int i, float normalisedValue)
 
 void HvProcessor::paramChanged(HvParameter* param)
 {
-    if (param != nullptr && param->changesLatency())
+    if (param == nullptr || !param->changesLatency())
+        return;
+    // JUCE's latency is the host's to read on its UI thread: set it there,
+    // else hand the change to the follower.
+    if (HvIsHostUiThread())
         UpdateLatency();
+    else
+        latencyRecordChanged();
 }
 
 void HvProcessor::paramEdited(HvParameter* param)
