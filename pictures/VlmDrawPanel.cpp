@@ -149,10 +149,10 @@ namespace
         drawMeterWell(g, kGateLevelBar, MeterKind::gateLevel);
         drawMeterWell(g, kGateGainBar, MeterKind::gateGain);
         const SixthsFromTop level = { "0", "-12", "-24", "-36", "-48", "-60", "-72" };
-        drawScale(g, faces, kGateLevelBar, level, { 577.0f, 0.0f, 30.0f, 8.0f }, juce::Justification::centredLeft,
+        drawScale(g, faces, kGateLevelBar, level, { 579.0f, 0.0f, 28.0f, 8.0f }, juce::Justification::centredLeft,
                   (float) kGateLevelBar.getRight() + 1.0f, -1.0f);
         const SixthsFromTop gain = { "0", "-6", "-12", "-18", "-24", "-30", "-36" };
-        drawScale(g, faces, kGateGainBar, gain, { 624.0f, 0.0f, 28.0f, 8.0f }, juce::Justification::centredLeft,
+        drawScale(g, faces, kGateGainBar, gain, { 626.0f, 0.0f, 27.0f, 8.0f }, juce::Justification::centredLeft,
                   (float) kGateGainBar.getRight() + 1.0f, -1.0f);
     }
 

@@ -84,7 +84,7 @@ int run(const juce::StringArray& args)
     vlmpic::Typefaces faces;
     juce::String error;
     if (!vlmpic::loadTypefaces(juce::File(optionValue(args, "--fonts", VLM_FONT_FOLDER)), faces, error))
-        return fail(error + " (install the font package named in tools/install-deps.sh)");
+        return fail(error + " (install Debian's fonts-dejavu-core and fonts-dejavu-extra, see tools/install-deps.sh)");
     return args.contains("--sheet") ? writeSheet(args, faces) : writePictures(args, faces);
 }
 } // namespace
