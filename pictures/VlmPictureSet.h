@@ -8,6 +8,7 @@
 //   - the bitmap fonts (a glyph's width is counted in image pixels),
 //   - the meter bars (a lit bar copies image rows one for one),
 //   - the threshold marker (it is drawn at its natural size).
+// The About logo, too, is drawn at the size the About box lays it out at.
 #pragma once
 
 #include "VlmPictureKit.h"
