@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev fontconfig-config
   libgtest-dev libbenchmark-dev xvfb xauth
   locales-all
+  fonts-dejavu-core fonts-dejavu-extra
 )
 if [ $# -gt 0 ]; then packages=("$@"); fi
 

@@ -3,6 +3,7 @@
 #   the VST 3 bundle        -> ~/.vst3/<bundle>.vst3 (per user)
 #   the data files of resources/ -> /opt/Halvorn/<product>/ (JUCE's common
 #                              application-data folder on Linux; needs root)
+#   the interface pictures the build drew (BUILD/gui) -> /opt/Halvorn/<product>/gui/
 # The product name is the bundle's name. Data files get mode 0644: the
 # interface opens documents with xdg-open, which runs an executable file.
 # Writes the installed bundle's path to BUILD/tools/installed-bundle.txt.
@@ -52,5 +53,16 @@ if [ -d resources ]; then
   count="$(find resources -type f | wc -l)"
 fi
 echo "installed the data files ($count from resources/): $data"
+
+# The pictures: the folder is replaced as a whole, so none of an older build stays.
+pictures="$build/gui"
+if ! ls "$pictures"/*.png >/dev/null 2>&1; then
+  echo "no interface pictures in $pictures: build first (make build)" >&2
+  exit 1
+fi
+rm -rf "$data/gui"
+install -d -m 0755 "$data/gui"
+install -m 0644 "$pictures"/*.png "$data/gui/"
+echo "installed the interface pictures ($(ls "$data/gui" | wc -l)): $data/gui"
 
 printf '%s\n' "$installed" > "$build/tools/installed-bundle.txt"
