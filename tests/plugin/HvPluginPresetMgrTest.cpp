@@ -6,6 +6,7 @@
 #include "HvPresetChangeMgr.h"
 #include "LogCapture.h"
 #include "PresetTestEditor.h"
+#include "PresetTestHome.h"
 #include "VlmTestSupport.h"
 
 #include <gtest/gtest.h>

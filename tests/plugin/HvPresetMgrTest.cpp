@@ -6,6 +6,7 @@
 #include "HvPreset.h"
 #include "LogCapture.h"
 #include "PresetTestEditor.h"
+#include "PresetTestHome.h"
 #include "TextScanner.h"
 #include "VlmPresetImport.h"
 #include "VlmTestSupport.h"

@@ -11,37 +11,14 @@
 #include "HvPluginPresetMgr.h"
 #include "HvPresetMgr.h"
 #include "HvProcessor.h"
-#include "PluginTestEnvironment.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace presettest
 {
-// A HOME of its own for one test, so that every test starts without a
-// user-preset file; the processors made meanwhile keep their paths.
-class ScopedHome
-{
-public:
-    ScopedHome() : folder(plugintest::NewFolder("presets-"))
-    {
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedHome() { setenv("HOME", plugintest::Home().getFullPathName().toRawUTF8(), 1); }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
-
-    const juce::File folder;
-};
-
-inline juce::File UserPresetFile()
-{
-    return HvGetUserPresetsFile(VlmPluginDesc.name);
-}
-
 class Editor : public HvPresetMgrEditor
 {
 public:
