@@ -307,10 +307,13 @@ TEST_F(UserPresetFileTest, TwoProcessesWritingAtOnceLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
     }
     const juce::StringArray names = NamesIn(UserPresetFile());
-    EXPECT_EQ(names.size(), 2 * count) << names.joinIntoString(", ");
+    juce::StringArray missing;
     for (const char* tag : tags)
         for (int k = 0; k < count; ++k)
-            EXPECT_EQ(names.indexOf(juce::String(tag) + " " + juce::String(k)) >= 0, true) << tag << " " << k;
+            if (!names.contains(juce::String(tag) + " " + juce::String(k)))
+                missing.add(juce::String(tag) + " " + juce::String(k));
+    EXPECT_TRUE(missing.isEmpty()) << "lost: " << missing.joinIntoString(", ");
+    EXPECT_EQ(names.size(), 2 * count) << "each preset once";
 
     // A fresh editor reads all of them.
     Open();

@@ -6,6 +6,16 @@
 #include "PluginTestEnvironment.h"
 
 #include <cstdlib>
+#include <ostream>
+
+namespace juce
+{
+// Lists of preset names print as text in failure messages.
+inline void PrintTo(const StringArray& names, std::ostream* out)
+{
+    *out << "{ " << names.joinIntoString(", ") << " }";
+}
+}
 
 namespace presettest
 {
