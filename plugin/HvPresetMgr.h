@@ -33,7 +33,7 @@ using HvPresetList = std::vector<HvPresetPtr>;
 class HvPresetMgr
 {
 public:
-    // Values of the named presets and tolerance of matching, in normalised units.
+    // How far apart two values may be and still match, in normalised units.
     static constexpr double kMatchTolerance = 0.001;
 
     HvPresetMgr(const char* bankName, int version, const HvFactoryPreset* presets, int numPresets, int numParams);

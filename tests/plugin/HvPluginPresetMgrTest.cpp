@@ -61,7 +61,13 @@ TEST_F(PresetManagerTest, RegistersWithTheProcessorForItsLifeOnly)
     EXPECT_EQ(Mgr().GetBank(1), nullptr);
     EXPECT_EQ(Mgr().GetBank(-1), nullptr);
     EXPECT_EQ(Mgr().GetUserPresetFile().getFileName(), "Velmora 6 Presets.txt");
-    editor->Close();
+    {
+        // A manager that closes after a newer one registered leaves the newer one in place.
+        presettest::Editor newer(*processor);
+        EXPECT_EQ(processor->getParamEditIFace(), &newer.Manager());
+        editor->Close();
+        EXPECT_EQ(processor->getParamEditIFace(), &newer.Manager());
+    }
     EXPECT_EQ(processor->getParamEditIFace(), nullptr);
     // Later edits reach the host and the engine, and no preset manager.
     processor->setParamValueNotifyingHost(3, 8);

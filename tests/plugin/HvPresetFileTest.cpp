@@ -308,6 +308,16 @@ TEST(PresetNames, EveryNameIsWrittenSoThatItReadsBack)
     }
 }
 
+TEST(PresetNames, APlugHoldingACommaIsQuoted)
+{
+    HvPreset* preset = HvPresetCreate("Name", "Maker, Product", 100, 1);
+    EXPECT_EQ(TextOf(preset), "preset name = \"Name\", plug = \"Maker, Product\", version = 100, numparam = 1\n0\n");
+    ReadResult back;
+    RoundTrip({ preset }, back);
+    EXPECT_STREQ(back.presets[0]->plug, "Maker, Product");
+    HvPresetFree(preset);
+}
+
 TEST(PresetRecord, OperationsCopyNeverPastEitherArray)
 {
     HvPreset* ten = HvPresetCreate("Ten", "Velmora 6", 605, 10);

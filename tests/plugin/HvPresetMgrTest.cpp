@@ -265,6 +265,24 @@ TEST_F(PresetBankTest, APresetWithFewerValuesLoadsMatchesAndSavesOnlyThose)
     EXPECT_FLOAT_EQ(Bank().GetPresetValues(5)[5], 222.0f);
 }
 
+TEST_F(PresetBankTest, APresetWithMoreValuesKeepsThoseTheBankDoesNotCover)
+{
+    WriteUserFile(Header("Twelve", "Velmora 6", 12) + "1 0 -40 50 0.1 30\n2 0 0 0 77 78\n");
+    Open();
+    Mgr().SetCurPreset(4);
+    editor->Poll();
+    EXPECT_EQ(Name(), "Twelve");
+    editor->Automate(2, -12);
+    Mgr().UpdateNames();
+    ASSERT_TRUE(Mgr().SaveCurPreset());
+    const HvPreset* saved = Bank().GetPreset(4);
+    ASSERT_EQ(saved->numparam, 12);
+    EXPECT_FLOAT_EQ(saved->values[2], -12.0f);
+    // Never read from beyond the active set's ten values.
+    EXPECT_FLOAT_EQ(saved->values[10], 77.0f);
+    EXPECT_FLOAT_EQ(saved->values[11], 78.0f);
+}
+
 TEST_F(PresetBankTest, PresetsOfOlderProductsArriveConvertedAndOthersAreDropped)
 {
     WriteUserFile(Header("Old Velmora", "Velmora", 12) + "0 1 -30 20 1 100\n1 1 0 0 9 9\n"
