@@ -65,3 +65,16 @@ double HvPlatformParseDouble(const char* text, char** end);
 // Opens a file by its UTF-8 path with fopen's modes (a Windows user folder may
 // hold characters outside the ANSI code page). Null on failure.
 FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode);
+
+// Replacing a file whole. CreateFileBeside makes a new, empty file in the
+// folder of utf8Path, named after it with a unique suffix, in one step (an
+// existing file is never opened or truncated), and opens it for writing, in
+// text mode or in binary mode; its UTF-8 path goes to tempPath. The new file
+// gets the access rights of the file at utf8Path when there is one. Null on
+// failure.
+FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize);
+// Puts the file at fromPath in the place of toPath in one step, so toPath
+// holds either its old content or the new one, never a mix. False on failure;
+// toPath is then unchanged.
+bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path);
+bool HvPlatformRemoveFile(const char* utf8Path);

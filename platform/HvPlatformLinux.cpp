@@ -2,6 +2,7 @@
 #include "HvPlatform.h"
 
 #include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <new>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/time.h>
@@ -184,4 +186,39 @@ int HvPlatformFormat(char* out, size_t size, const char* format, ...)
 double HvPlatformParseDouble(const char* text, char** end)
 {
     return strtod_l(text, end, CLocale());
+}
+
+FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize)
+{
+    static const char kSuffix[] = ".XXXXXX";
+    if (utf8Path == nullptr || tempPath == nullptr || strlen(utf8Path) + sizeof kSuffix > tempPathSize)
+        return nullptr;
+    strcpy(tempPath, utf8Path);
+    strcat(tempPath, kSuffix);
+    const int fd = mkstemp(tempPath);
+    if (fd < 0)
+        return nullptr;
+    // mkstemp makes the file private; a replacement keeps the rights the
+    // file had, and a first file gets the usual ones.
+    struct stat original {};
+    const mode_t mode = stat(utf8Path, &original) == 0 ? (original.st_mode & 07777) : 0644;
+    FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, binary ? "wb" : "w") : nullptr;
+    if (file == nullptr)
+    {
+        close(fd);
+        unlink(tempPath);
+    }
+    return file;
+}
+
+bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    if (fromUtf8Path == nullptr || toUtf8Path == nullptr)
+        return false;
+    return rename(fromUtf8Path, toUtf8Path) == 0;
+}
+
+bool HvPlatformRemoveFile(const char* utf8Path)
+{
+    return utf8Path != nullptr && unlink(utf8Path) == 0;
 }

@@ -12,7 +12,10 @@
 
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -465,4 +468,57 @@ int HvPlatformFormat(char* out, size_t size, const char* format, ...)
 double HvPlatformParseDouble(const char* text, char** end)
 {
     return _strtod_l(text, end, CLocale());
+}
+
+FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize)
+{
+    if (utf8Path == nullptr || tempPath == nullptr)
+        return nullptr;
+    // _O_EXCL makes the creation fail on an existing name, so a name is never
+    // "found free" first and created afterwards; another name is tried then.
+    static volatile LONG counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const unsigned suffix = static_cast<unsigned>(GetTickCount()) * 31u + GetCurrentProcessId() * 7919u
+                                + static_cast<unsigned>(InterlockedIncrement(&counter));
+        const int n = snprintf(tempPath, tempPathSize, "%s.%08x", utf8Path, suffix);
+        if (n < 0 || static_cast<size_t>(n) >= tempPathSize)
+            return nullptr;
+        std::vector<wchar_t> widePath;
+        if (!WidenUtf8(tempPath, widePath))
+            return nullptr;
+        int fd = -1;
+        const errno_t error = _wsopen_s(&fd, widePath.data(), _O_CREAT | _O_EXCL | _O_WRONLY | (binary ? _O_BINARY : _O_TEXT), _SH_DENYNO,
+                                        _S_IREAD | _S_IWRITE);
+        if (error == EEXIST)
+            continue;
+        if (error != 0 || fd < 0)
+            return nullptr;
+        FILE* file = _fdopen(fd, binary ? "wb" : "w");
+        if (file == nullptr)
+        {
+            _close(fd);
+            _wremove(widePath.data());
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    if (fromUtf8Path == nullptr || toUtf8Path == nullptr)
+        return false;
+    std::vector<wchar_t> from, to;
+    if (!WidenUtf8(fromUtf8Path, from) || !WidenUtf8(toUtf8Path, to))
+        return false;
+    return MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool HvPlatformRemoveFile(const char* utf8Path)
+{
+    std::vector<wchar_t> path;
+    if (utf8Path == nullptr || !WidenUtf8(utf8Path, path))
+        return false;
+    return DeleteFileW(path.data()) != 0;
 }

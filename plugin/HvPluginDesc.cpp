@@ -1,6 +1,7 @@
 #include "HvPluginDesc.h"
 
 #include "HvPlatform.h"
+#include "VlmPresetImport.h"
 
 #include <iterator>
 
@@ -23,10 +24,9 @@ const HvFactoryPreset kVlmFactoryPresets[] = {
 
 const HvProductInfo kVlmProductInfo = { 605 };
 
-// The import functions come with the preset record.
 const HvPresetImporter kVlmImporters[] = {
-    { "Velmora", nullptr },
-    { "Sablewood 6 Gate", nullptr },
+    { "Velmora", VlmImportPreviousPreset },
+    { "Sablewood 6 Gate", VlmImportSuiteGatePreset },
 };
 
 const char* ArchitectureText()

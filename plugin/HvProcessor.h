@@ -104,6 +104,7 @@ public:
 
     // Reports to the editor's preset manager.
     void setParamEditIFace(ParamEditIFace* iface) { paramEditIFace = iface; }
+    ParamEditIFace* getParamEditIFace() const { return paramEditIFace; }
     void beginParamEdit();
     void endParamEdit();
     void setParamEditValue(int i, float plainValue);

@@ -350,3 +350,111 @@ TEST(HvPlatformShell, NoDocumentIsNotOpened)
     EXPECT_FALSE(HvPlatformOpenDocument(""));
 }
 }  // namespace
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path FreshTestFolder()
+{
+    const char* base = std::getenv("VLM_TEST_TMP");
+    std::error_code ec;
+    const fs::path dir = (base != nullptr ? fs::path(base) : fs::temp_directory_path(ec)) /
+                         ("hvplatform-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+std::string BytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string Utf8(const fs::path& path)
+{
+    return path.u8string();
+}
+}
+
+TEST(HvPlatformFile, ReplacesAFileWholeThroughANewFileBesideIt)
+{
+    const fs::path dir = FreshTestFolder();
+    const fs::path target = dir / "presets.txt";
+    std::ofstream(target, std::ios::binary) << "old\n";
+
+    char first[1024];
+    char second[1024];
+    FILE* a = HvPlatformCreateFileBeside(Utf8(target).c_str(), false, first, sizeof first);
+    FILE* b = HvPlatformCreateFileBeside(Utf8(target).c_str(), true, second, sizeof second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STRNE(first, second) << "every call makes a file of its own";
+    for (const char* made : { first, second })
+    {
+        const fs::path path = fs::u8path(made);
+        EXPECT_EQ(path.parent_path(), dir);
+        EXPECT_EQ(path.filename().u8string().rfind("presets.txt.", 0), 0u) << made;
+    }
+    EXPECT_EQ(BytesOf(target), "old\n") << "the target is not touched before the replacement";
+
+    fputs("new\n", a);
+    fputs("raw\n", b);
+    EXPECT_TRUE(HvPlatformFlushFile(a));
+    fclose(a);
+    fclose(b);
+#if defined(_WIN32)
+    EXPECT_EQ(BytesOf(fs::u8path(first)), "new\r\n") << "text mode writes the system's line ends";
+#else
+    EXPECT_EQ(BytesOf(fs::u8path(first)), "new\n");
+#endif
+    EXPECT_EQ(BytesOf(fs::u8path(second)), "raw\n");
+
+    EXPECT_TRUE(HvPlatformReplaceFile(first, Utf8(target).c_str()));
+    EXPECT_FALSE(fs::exists(fs::u8path(first)));
+    EXPECT_NE(BytesOf(target).find("new"), std::string::npos);
+    EXPECT_TRUE(HvPlatformRemoveFile(second));
+    EXPECT_FALSE(fs::exists(fs::u8path(second)));
+    EXPECT_FALSE(HvPlatformRemoveFile(second));
+
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+TEST(HvPlatformFile, FailuresLeaveEverythingAsItWas)
+{
+    const fs::path dir = FreshTestFolder();
+    const fs::path target = dir / "kept.txt";
+    std::ofstream(target, std::ios::binary) << "kept\n";
+    char made[1024];
+
+    EXPECT_EQ(HvPlatformCreateFileBeside(Utf8(dir / "missing" / "x.txt").c_str(), false, made, sizeof made), nullptr);
+    EXPECT_EQ(HvPlatformCreateFileBeside(Utf8(target).c_str(), false, made, 8), nullptr) << "no room for the path";
+    EXPECT_EQ(HvPlatformCreateFileBeside(nullptr, false, made, sizeof made), nullptr);
+    EXPECT_FALSE(HvPlatformReplaceFile(Utf8(dir / "absent.txt").c_str(), Utf8(target).c_str()));
+    EXPECT_EQ(BytesOf(target), "kept\n");
+    EXPECT_FALSE(HvPlatformReplaceFile(Utf8(target).c_str(), Utf8(dir / "missing" / "y.txt").c_str()));
+    EXPECT_EQ(BytesOf(target), "kept\n");
+    std::error_code ec;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir, ec), fs::directory_iterator()), 1) << "nothing was left behind";
+    fs::remove_all(dir, ec);
+}
+
+#if !defined(_WIN32)
+TEST(HvPlatformFile, TheNewFileGetsTheRightsOfTheFileItReplaces)
+{
+    const fs::path dir = FreshTestFolder();
+    const fs::path target = dir / "shared.txt";
+    std::ofstream(target) << "x";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    char made[1024];
+    FILE* f = HvPlatformCreateFileBeside(Utf8(target).c_str(), false, made, sizeof made);
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(fs::status(fs::u8path(made)).permissions(), fs::status(target).permissions());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+#endif

@@ -5,19 +5,31 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 juce::File gHome;
+
+// Made in one step under a unique name: test processes run side by side,
+// and two of them must never share (and then delete) one folder.
+juce::File MakeUniqueFolder(const juce::File& parent, const juce::String& prefix)
+{
+    std::string pattern = parent.getChildFile(prefix + "XXXXXX").getFullPathName().toStdString();
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    if (mkdtemp(path.data()) == nullptr)
+        return {};
+    return juce::File(juce::String::fromUTF8(path.data()));
+}
 
 class PluginTestEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        gHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("vlm-plugin-tests-", "", false);
-        gHome.createDirectory();
+        gHome = MakeUniqueFolder(juce::File::getSpecialLocation(juce::File::tempDirectory), "vlm-plugin-tests-");
         setenv("HOME", gHome.getFullPathName().toRawUTF8(), 1);
         // A plain executable has no JUCE application; without this JUCE's GUI
         // start-up would look for one.
@@ -47,9 +59,7 @@ juce::File Home()
 
 juce::File NewFolder(const juce::String& prefix)
 {
-    juce::File folder = gHome.getNonexistentChildFile(prefix, "", false);
-    folder.createDirectory();
-    return folder;
+    return MakeUniqueFolder(gHome, prefix);
 }
 
 void PumpMessages(int milliseconds)

@@ -1,0 +1,173 @@
+// The preset manager of one open editor. It keeps two complete parameter
+// sets, A and B, one of them active, with an undo set behind each; the list
+// of preset banks (the editor owns them); and the user-preset file. As the
+// processor's ParamEditIFace it hears of every value the editor writes or
+// observes, so the active set mirrors the processor's parameters; every
+// preset, A/B or undo change goes back to the processor through the editor.
+//
+// The user-preset file is shared: between the instances of one process
+// through the process-wide preset-change broadcaster (after a save every
+// other open manager reloads the file), and between processes through a
+// lock beside the file, under which each save reads the file again and keeps
+// the presets other writers added. The file is replaced whole or not at all.
+//
+// Message thread only.
+#pragma once
+
+#include "HvPresetMgr.h"
+#include "ParamEditIFace.h"
+
+#include <juce_events/juce_events.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+class HvPresetChangeMgr;
+class HvProcessor;
+struct HvPluginDesc;
+
+// What the manager needs of the editor that owns it (HvEditor provides both).
+class HvPresetMgrEditor
+{
+public:
+    virtual ~HvPresetMgrEditor() = default;
+    // Writes a plain value into host parameter index, normalised with the
+    // parameter's record, and tells the host; outside any change gesture and
+    // without reporting back to the preset manager (see
+    // HvPluginPresetMgr::WritePlainValue).
+    virtual void setParam(int index, float plainValue) = 0;
+    // The manager applied the active set or a bank loaded a preset.
+    virtual void presetChanged(bool firstBank) = 0;
+};
+
+// What became of a name a person typed (Save As, rename, import), so the
+// dialog can say so.
+struct HvPresetNameCheck
+{
+    juce::String name;  // the name as it is stored and written
+    int changes = 0;    // kHvName* bits of HvPreset.h
+    int maxLength = 0;  // the longest name the file takes, in UTF-8 bytes
+
+    bool IsUnchanged() const { return changes == 0; }
+    // One sentence per change, for the dialog; empty when nothing changed.
+    juce::String Describe() const;
+};
+
+class HvPluginPresetMgr : public juce::ChangeListener, public ParamEditIFace
+{
+public:
+    // Sets A and B start as factory preset 0. Registers with the processor
+    // as its ParamEditIFace and with the shared preset-change broadcaster.
+    HvPluginPresetMgr(HvProcessor& processor, HvPresetMgrEditor& editor);
+    ~HvPluginPresetMgr() override;
+    HvPluginPresetMgr(const HvPluginPresetMgr&) = delete;
+    HvPluginPresetMgr& operator=(const HvPluginPresetMgr&) = delete;
+
+    // HvEditor::setParam's write: nothing for an index outside the
+    // processor's parameters or a value that is not finite (the records
+    // would map a NaN to the bottom of the range).
+    static void WritePlainValue(HvProcessor& processor, int index, float plainValue);
+
+    // Appends the bank (not owned) and becomes its owner.
+    void AddBank(HvPresetMgr* bank);
+
+    HvPresetMgrEditor* GetEditor() const { return editor; }
+    HvProcessor& GetProcessor() const { return processor; }
+    const HvPluginDesc& GetDescriptor() const { return *descriptor; }
+    const juce::File& GetUserPresetFile() const { return userPresetFile; }
+    int GetNumBanks() const { return static_cast<int>(banks.size()); }
+    bool HasSeveralBanks() const { return banks.size() > 1; }
+    HvPresetMgr* GetBank(int index) const;
+    bool IsFirstBank(const HvPresetMgr* bank) const;
+    bool IsBSelected() const { return activeSet == 1; }
+    HvPreset* GetCurValues() const { return sets[activeSet].get(); }
+    const char* GetCurName() const;
+    void SetCurName(const char* name);
+    // The undo set behind the active set.
+    const HvPreset* GetCurUndoValues() const { return undoSets[activeSet].get(); }
+    bool IsModified() const;
+    bool CanSaveCurPreset() const;
+    juce::StringArray GetFactoryPresetNames() const;
+    juce::StringArray GetUserPresetNames() const;
+
+    // Preset selection on bank 0.
+    void SetCurPreset(int index);
+    void NextPreset();
+    void PrevPreset();
+    bool SaveCurPreset();
+    void UpdateNames();
+
+    // A/B and undo.
+    void SelectA();
+    void SelectB();
+    void ToggleAB();
+    void CopyAB();
+    void Undo();
+    void SnapshotUndo();
+    void SetBypass(bool bypass);
+
+    void SetEditorParam(int hostIndex, float plainValue);
+    void ApplyCurValues();
+    void RefreshBanks();
+    void ResetOtherBankNames();
+
+    // ParamEditIFace.
+    void BeginEdit() override;
+    void SetParam(int hostIndex, float plainValue, bool fromProcessor) override;
+    void EndEdit() override;
+    bool IsEditing() override { return editing; }
+
+    // The form a typed name is stored in, and what had to change.
+    HvPresetNameCheck CheckPresetName(const juce::String& typed) const;
+    // A new user preset of the active values under the checked name
+    // (CheckPresetName tells beforehand what it will be), made current and
+    // saved. False when there is no bank or the file could not be written.
+    bool AddUserPreset(const juce::String& name);
+    // Rewrites the user-preset file from the banks (keeping what other
+    // writers added meanwhile) and tells the other managers of the process.
+    // False when the file could not be written (the Error is logged).
+    bool SaveUserPresets();
+
+    // The user presets of all banks, to any file (export); replaced whole.
+    bool WriteUserPresetFile(const juce::File& file);
+    // Adds the file's presets to the banks' user lists; false when the file
+    // was missing or could not be read whole (what could be read is kept).
+    bool ReadUserPresetFile(const juce::File& file);
+    // Empties every bank's user list and reads the user-preset file.
+    void ReloadUserPresets();
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+private:
+    HvPreset* OtherSet() const { return sets[1 - activeSet].get(); }
+    void ReadPresetFile(const juce::File& file, bool isUserFile, bool& whole);
+    HvPreset* Import(HvPreset* preset) const;
+    HvPresetMgr* FindBank(const char* plug) const;
+    void Distribute(HvPresetPtr preset);
+    std::set<std::string> KeysInBanks() const;
+    bool MergeFileBeforeRewrite(HvPresetList& foreign);
+    bool WriteBanks(const juce::File& file, const HvPresetList& foreign, std::set<std::string>* written);
+
+    HvProcessor& processor;
+    HvPresetMgrEditor* editor;
+    HvPresetChangeMgr* broadcaster = nullptr;
+    // Set when this manager sent the change message, with the process's
+    // count of saves at that time.
+    bool ownBroadcast = false;
+    unsigned long long ownSave = 0;
+    std::vector<HvPresetMgr*> banks;
+    juce::File userPresetFile;
+    const HvPluginDesc* descriptor;
+    int activeSet = 0;  // 0 = A, 1 = B
+    HvPresetPtr sets[2];
+    HvPresetPtr undoSets[2];
+    bool editing = false;
+    // The presets (as the text they are written as) that this manager last
+    // read from the user-preset file or wrote to it. A preset the file holds
+    // at a rewrite that is not among them, nor among the presets of the
+    // banks, was added by another writer: it is kept.
+    std::set<std::string> seenInFile;
+
+    JUCE_LEAK_DETECTOR(HvPluginPresetMgr)
+};
