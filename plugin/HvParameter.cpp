@@ -183,7 +183,8 @@ float HvBypassParameter::getValue() const
 
 void HvBypassParameter::setValue(float newValue)
 {
-    HV_LOG(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
+    // Hosts send it from the audio thread, some of them every block.
+    HV_LOG_REPEAT(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
     HvParameter::setValue(newValue == 0.0f ? 1.0f : 0.0f);
 }
 

@@ -250,3 +250,23 @@ TEST_F(HvSharedLogTest, ApplyingALevelWithoutInstancesOrToZeroOpensNothing)
     EXPECT_FALSE(LogFile().exists());
     HvSharedLog::release();
 }
+
+TEST_F(HvSharedLogTest, TheMessageThreadWritesWhatTheAudioThreadQueued)
+{
+    MakeProductFolder();
+    juce::PropertySet prefs;
+    prefs.setValue("LogLevel", 5);
+    prefs.setValue("LogFlushLevel", 5);
+    prefs.setValue("LogDecor", kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    HvSharedLog::acquire(prefs);
+    ASSERT_TRUE(HvLogIsOpen());
+    std::thread audio([] { HvLogError("HvfxC", "from the audio thread"); });
+    audio.join();
+    EXPECT_FALSE(LogFile().loadFileAsString().contains("from the audio thread"));
+
+    // The holder's timer drains the ring on the message thread.
+    for (int i = 0; i < 200 && !LogFile().loadFileAsString().contains("from the audio thread"); ++i)
+        plugintest::PumpMessages(HvSharedLog::kDrainIntervalMs / 4);
+    EXPECT_TRUE(LogFile().loadFileAsString().endsWith("HvfxC from the audio thread\n"));
+    HvSharedLog::release();
+}
