@@ -8,6 +8,7 @@
 // Built by hand or by the fuzz build, with the check alone (no JUCE):
 //   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Iplugin \
 //     tests/fuzz/PrefsFileCheckFuzz.cpp plugin/HvPrefsFileCheck.cpp -o prefs_check_fuzz
+//   ./prefs_check_fuzz -dict=tests/fuzz/PrefsFileCheckFuzz.dict CORPUS
 #include "HvPrefsFileCheck.h"
 
 #include <cstdint>
