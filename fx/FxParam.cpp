@@ -250,7 +250,8 @@ void FxUIParam::SetValue(float v)
 {
     if (!std::isfinite(v))
     {
-        HV_LOG(kHvLogError, kTag, "%s: non-finite value ignored", GetNameText());
+        // Host automation brings these on the audio thread, possibly every block.
+        HV_LOG_REPEAT(kHvLogError, kTag, "%s: non-finite value ignored", GetNameText());
         return;
     }
     float limited = v;
@@ -283,7 +284,7 @@ void FxUIParam::Pickup(float h)
 {
     if (!std::isfinite(h))
     {
-        HV_LOG(kHvLogError, kTag, "%s: non-finite host value ignored", GetNameText());
+        HV_LOG_REPEAT(kHvLogError, kTag, "%s: non-finite host value ignored", GetNameText());
         return;
     }
     if (pickupState == kFxPickupUndecided)

@@ -178,10 +178,10 @@ void HvfxC::CountBuffer(int64_t n, double elapsed)
         const double expected = static_cast<double>(static_cast<float>(n) / rate);
         if (elapsed > expected)
         {
-            if (HvLogGetLevel() >= kHvLogDetailed)
-                HvLogWrite(kTag, kHvLogDetailed, "overrun detected: %d samps took %g ms, expected < %g ms",
-                           static_cast<int>(n), elapsed * 1000.0,
-                           static_cast<double>(static_cast<float>(n) * 1000.0f / rate));
+            // A machine too slow for the buffer overruns every block.
+            HV_LOG_REPEAT(kHvLogDetailed, kTag, "overrun detected: %d samps took %g ms, expected < %g ms",
+                          static_cast<int>(n), elapsed * 1000.0,
+                          static_cast<double>(static_cast<float>(n) * 1000.0f / rate));
             if (numOver < INT32_MAX)  // a host that runs for weeks must not overflow the count
                 ++numOver;
         }

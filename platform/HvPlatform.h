@@ -78,3 +78,23 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
 // toPath is then unchanged.
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path);
 bool HvPlatformRemoveFile(const char* utf8Path);
+
+// Opens a regular file for appending in text mode (as fopen's "a"), creating
+// it when it does not exist. What stands at the path may be anything a person
+// or a program left there: a FIFO, a device or a directory is never waited on
+// and never written to, and gives null, as does any failure.
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path);
+
+enum HvFileReadStatus
+{
+    kHvFileReadOk,
+    kHvFileReadMissing,     // nothing at the path
+    kHvFileReadNotRegular,  // a FIFO, device, directory or the like
+    kHvFileReadTooLarge,    // more than the buffer holds
+    kHvFileReadFailed
+};
+// Reads a whole regular file by its UTF-8 path into buffer, which holds
+// capacity bytes; *size gets the number read. The file is opened without
+// waiting (a FIFO with no writer would block an ordinary open) and is read
+// only when it is a regular file.
+HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size);

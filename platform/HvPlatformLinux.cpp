@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <locale.h>
 #include <new>
 #include <pthread.h>
@@ -149,6 +150,97 @@ FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode)
     if (utf8Path == nullptr || mode == nullptr)
         return nullptr;
     return fopen(utf8Path, mode);
+}
+
+static bool IsRegularFile(int fd)
+{
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
+{
+    if (utf8Path == nullptr)
+        return nullptr;
+    // O_NONBLOCK: opening a FIFO for writing would wait for a reader. Without
+    // one the open fails at once; with one, the type check below refuses it.
+    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    if (!IsRegularFile(fd))
+    {
+        close(fd);
+        return nullptr;
+    }
+    // A regular file never blocks anyway; the stream gets an ordinary descriptor.
+    fcntl(fd, F_SETFL, O_APPEND);
+    FILE* file = fdopen(fd, "a");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+// Reads until the buffer is full or the file ends; false on a read error.
+static bool ReadAll(int fd, char* buffer, size_t capacity, size_t* size)
+{
+    size_t total = 0;
+    while (total < capacity)
+    {
+        const ssize_t n = read(fd, buffer + total, capacity - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        total += static_cast<size_t>(n);
+    }
+    *size = total;
+    return true;
+}
+
+// True when the file holds more after a full buffer (it may have grown since
+// its size was read).
+static bool HasMore(int fd)
+{
+    char probe;
+    ssize_t n;
+    while ((n = read(fd, &probe, 1)) < 0 && errno == EINTR)
+    {
+    }
+    return n > 0;
+}
+
+static HvFileReadStatus ReadOpenRegularFile(int fd, char* buffer, size_t capacity, size_t* size)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return kHvFileReadFailed;
+    if (!S_ISREG(info.st_mode))
+        return kHvFileReadNotRegular;
+    if (static_cast<unsigned long long>(info.st_size) > capacity)
+        return kHvFileReadTooLarge;
+    if (!ReadAll(fd, buffer, capacity, size))
+        return kHvFileReadFailed;
+    if (*size == capacity && HasMore(fd))
+        return kHvFileReadTooLarge;
+    return kHvFileReadOk;
+}
+
+HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
+{
+    *size = 0;
+    if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
+        return kHvFileReadFailed;
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
+    const HvFileReadStatus status = ReadOpenRegularFile(fd, buffer, capacity, size);
+    close(fd);
+    if (status != kHvFileReadOk)
+        *size = 0;
+    return status;
 }
 
 // The "C" locale, made once; uselocale switches only the calling thread.

@@ -153,6 +153,112 @@ FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode)
     return _wfopen(widePath.data(), wideMode.data());
 }
 
+// Every process may read, write, rename or delete the file while we hold it,
+// as with the C runtime's own opens.
+static const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+static HANDLE CreateSharedFile(const wchar_t* path, DWORD access, DWORD disposition)
+{
+    return CreateFileW(path, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A disk file, not a pipe, console or other device.
+static bool IsDiskFile(HANDLE handle)
+{
+    return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
+{
+    if (utf8Path == nullptr)
+        return nullptr;
+    std::vector<wchar_t> widePath;
+    if (!WidenUtf8(utf8Path, widePath))
+        return nullptr;
+    // A directory cannot be opened this way; a pipe or device can, and is
+    // refused by its type. GENERIC_WRITE: FlushFileBuffers needs it.
+    HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_WRITE, OPEN_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    if (!IsDiskFile(handle))
+    {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT);
+    if (fd < 0)
+    {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "a");
+    if (file == nullptr)
+        _close(fd);  // closes the handle too
+    return file;
+}
+
+static bool IsDirectory(const wchar_t* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+static HvFileReadStatus ReadOpenDiskFile(HANDLE handle, char* buffer, size_t capacity, size_t* size)
+{
+    if (!IsDiskFile(handle))
+        return kHvFileReadNotRegular;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(handle, &length))
+        return kHvFileReadFailed;
+    if (length.QuadPart < 0 || static_cast<unsigned long long>(length.QuadPart) > capacity)
+        return kHvFileReadTooLarge;
+    size_t total = 0;
+    while (total < capacity)
+    {
+        const size_t left = capacity - total;
+        const DWORD chunk = left > 0x10000000u ? 0x10000000u : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer + total, chunk, &got, nullptr))
+            return kHvFileReadFailed;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    if (total == capacity)
+    {
+        // The file may have grown since its size was read.
+        char probe;
+        DWORD got = 0;
+        if (ReadFile(handle, &probe, 1, &got, nullptr) && got > 0)
+            return kHvFileReadTooLarge;
+    }
+    *size = total;
+    return kHvFileReadOk;
+}
+
+HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
+{
+    *size = 0;
+    if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
+        return kHvFileReadFailed;
+    std::vector<wchar_t> widePath;
+    if (!WidenUtf8(utf8Path, widePath))
+        return kHvFileReadFailed;
+    HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return kHvFileReadMissing;
+        return IsDirectory(widePath.data()) ? kHvFileReadNotRegular : kHvFileReadFailed;
+    }
+    const HvFileReadStatus status = ReadOpenDiskFile(handle, buffer, capacity, size);
+    CloseHandle(handle);
+    if (status != kHvFileReadOk)
+        *size = 0;
+    return status;
+}
+
 // The "C" locale, made once. Null only if the runtime could not make it, in
 // which case _strtod_l uses the process locale.
 static _locale_t CLocale()

@@ -52,7 +52,8 @@ bool HvParameter::isUsable(float value, const char* what)
 {
     if (std::isfinite(value))
         return true;
-    HV_LOG(kHvLogError, kTag, "%s: non-finite value ignored", what);
+    // May come from the audio thread with every block.
+    HV_LOG_REPEAT(kHvLogError, kTag, "%s: non-finite value ignored", what);
     return false;
 }
 
@@ -230,7 +231,8 @@ void HvBypassParameter::setValue(float newValue)
 {
     if (getParamInfo() == nullptr || !isUsable(newValue, "HvBypassParameter::setValue"))
         return;
-    HV_LOG(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
+    // Hosts send it from the audio thread, some of them every block.
+    HV_LOG_REPEAT(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
     writeHostValue(newValue == 0.0f ? 1.0f : 0.0f, newValue);
 }
 

@@ -1,6 +1,10 @@
 #include "HvPrefs.h"
 
 #include "HvLog.h"
+#include "HvPlatform.h"
+#include "HvPrefsFileCheck.h"
+
+#include <vector>
 
 const char* const HvPrefs::kInterfaceScale = "InterfaceScale";
 const char* const HvPrefs::kMeterUpdateMsec = "MeterUpdateMsec";
@@ -27,11 +31,21 @@ juce::String HvPrefs::getLockName(const juce::File& file)
     return file.getFullPathName() + ".lock";
 }
 
+juce::File HvPrefs::getBadFile(const juce::File& file)
+{
+    return file.getSiblingFile(file.getFileName() + ".bad");
+}
+
 HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
 {
     // Makes the per-user folders too; without them the view works in memory only.
     (void)file.create();
     propertiesLock = std::make_unique<juce::InterProcessLock>(getLockName(file));
+    // No instance saves between the check and JUCE's read.
+    juce::InterProcessLock::ScopedLockType guard(*propertiesLock);
+    const bool readable = screenFile(openingProblem);
+    if (readable)
+        (void)file.create();  // what was moved aside leaves an empty file, as a new one
 
     juce::PropertiesFile::Options options;
     options.applicationName = {};
@@ -44,7 +58,44 @@ HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = propertiesLock.get();
-    properties = std::make_unique<juce::PropertiesFile>(file, options);
+    // A bad file that stays in place is never read: the view lives in memory.
+    properties = std::make_unique<juce::PropertiesFile>(readable ? file : juce::File(), options);
+}
+
+bool HvPrefs::screenFile(juce::String& problem) const
+{
+    const std::string path = file.getFullPathName().toStdString();
+    std::vector<char> text(kHvPrefsFileMaxSize);
+    size_t size = 0;
+    switch (HvPlatformReadRegularFile(path.c_str(), text.data(), text.size(), &size))
+    {
+    case kHvFileReadMissing:
+        return true;
+    case kHvFileReadNotRegular:
+        return moveAside("not a regular file", problem);
+    case kHvFileReadTooLarge:
+        return moveAside("larger than 65536 bytes", problem);
+    case kHvFileReadFailed:
+        problem = "preferences: cannot read " + file.getFullPathName();
+        return true;
+    case kHvFileReadOk:
+        break;
+    }
+    char reason[128];
+    return HvPrefsFileCheck(text.data(), size, reason, sizeof reason) || moveAside(reason, problem);
+}
+
+bool HvPrefs::moveAside(const char* why, juce::String& problem) const
+{
+    const juce::File bad = getBadFile(file);
+    problem = "preferences: " + file.getFullPathName() + " is damaged (" + juce::String(why) + ")";
+    if (HvPlatformReplaceFile(file.getFullPathName().toRawUTF8(), bad.getFullPathName().toRawUTF8()))
+    {
+        problem << ": moved to " << bad.getFullPathName() << ", defaults used";
+        return true;
+    }
+    problem << " and cannot be moved: defaults used, nothing saved";
+    return false;
 }
 
 HvPrefs::~HvPrefs()
@@ -74,8 +125,14 @@ bool HvPrefs::setInt(const char* key, int value)
         return false;
     }
     // What other instances saved since this view was read comes in first, so
-    // that the save below writes their keys back unchanged.
-    properties->reload();
+    // that the save below writes their keys back unchanged; a file damaged
+    // since then is moved aside instead, and this view is saved in its place.
+    juce::String problem;
+    const bool readable = screenFile(problem);
+    if (problem.isNotEmpty())
+        HV_LOG(kHvLogError, kTag, "%s", problem.toRawUTF8());
+    if (readable)
+        properties->reload();
     properties->setValue(key, juce::var(value));
     if (!properties->save())
     {

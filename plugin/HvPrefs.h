@@ -4,6 +4,11 @@
 // to the file under the inter-process lock, after merging in what other
 // instances saved meanwhile, so no instance undoes another's preference by
 // saving an older view.
+//
+// A damaged file must never hang, crash or stall the host: before JUCE reads
+// the file (when opening, and when a write merges what others saved), the
+// file is read without waiting and checked by HvPrefsFileCheck. One that fails
+// is moved aside (see getBadFile) with an Error line, and the defaults apply.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,7 +29,8 @@ public:
     static const char* const kGateHorizAxis;
     static const char* const kGateVertAxis;
 
-    // Opens the file, creating it empty (with its folders) when it does not exist.
+    // Opens the file, creating it empty (with its folders) when it does not
+    // exist, or when what was there failed the check and was moved aside.
     explicit HvPrefs(const juce::File& file);
     ~HvPrefs();
 
@@ -35,8 +41,14 @@ public:
     // itself (on Linux JUCE locks the very path it is given, and a save
     // replaces the file, which would drop the lock).
     static juce::String getLockName(const juce::File& file);
+    // Where a file that fails the check goes: beside it, with ".bad" added,
+    // replacing an older one.
+    static juce::File getBadFile(const juce::File& file);
 
     const juce::File& getFile() const { return file; }
+    // What was wrong with the file when it was opened (the text of an Error
+    // line, for the log that opens after the preferences), or empty.
+    const juce::String& getOpeningProblem() const { return openingProblem; }
     juce::PropertiesFile& getProperties() { return *properties; }
 
     int getInt(const char* key, int defaultValue) const;
@@ -55,7 +67,15 @@ public:
     int getGateVertAxis() const;  // default 0, no limits
 
 private:
+    // True when JUCE may read the file: it is missing, passes the check, or
+    // cannot be read at all (JUCE then reads nothing either). A file that
+    // fails is moved aside, and problem says what happened; false when even
+    // the move failed.
+    bool screenFile(juce::String& problem) const;
+    bool moveAside(const char* why, juce::String& problem) const;
+
     juce::File file;
+    juce::String openingProblem;
     std::unique_ptr<juce::InterProcessLock> propertiesLock;
     std::unique_ptr<juce::PropertiesFile> properties;
 };

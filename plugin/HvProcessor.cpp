@@ -155,6 +155,9 @@ void HvProcessor::logStartup()
     HV_LOG(kHvLogInfo, kTag, "product: %s, platform %s, host %s", HvGetVersionString(*this).toRawUTF8(),
            HvGetPlatformName(), juce::PluginHostType().getHostDescription());
     HV_LOG(kHvLogInfo, kTag, "build date: %s, config: %s", HvGetBuildDate().toRawUTF8(), BuildConfigText());
+    // Found before the log was open.
+    if (prefs->getOpeningProblem().isNotEmpty())
+        HV_LOG(kHvLogError, kTag, "%s", prefs->getOpeningProblem().toRawUTF8());
 }
 
 void HvProcessor::initialise()

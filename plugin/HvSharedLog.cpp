@@ -20,6 +20,8 @@ int LimitLevel(int level)
 
 HvSharedLog::HvSharedLog(const juce::PropertySet& prefs, const HvPluginDesc& desc) : file(getLogFile(desc))
 {
+    // Instances are made on the host's message thread, which may block.
+    HvLogAllowBlockingIo();
     const int level = LimitLevel(prefs.getIntValue(HvPrefs::kLogLevel, 0));
     HvLogSetLevel(level);
     if (level <= 0)
@@ -30,7 +32,8 @@ HvSharedLog::HvSharedLog(const juce::PropertySet& prefs, const HvPluginDesc& des
 
 HvSharedLog::~HvSharedLog()
 {
-    HvLogClose();
+    stopTimer();
+    HvLogClose();  // writes what is still queued
 }
 
 void HvSharedLog::readDecorations(const juce::PropertySet& prefs)
@@ -45,6 +48,15 @@ void HvSharedLog::open()
     if (!HvLogOpenFile(file.getFullPathName().toRawUTF8()))
         return;  // the log stays closed, silently
     HvLogStartBanner();
+    // Without a message loop no timer would run (a plain test program).
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(kDrainIntervalMs);
+}
+
+void HvSharedLog::timerCallback()
+{
+    HvLogAllowBlockingIo();  // the message thread
+    HvLogDrain();
 }
 
 HvSharedLog* HvSharedLog::acquire(const juce::PropertySet& prefs)

@@ -2,20 +2,24 @@
 // the process creates it from its preferences (which open the log file when
 // their level is above 0); every instance counts it; the last release closes
 // the log. Creation, counting and deletion run under one process-wide lock.
+// While the log is open, a timer on the message thread drains the lines that
+// the audio thread and other threads that may not block have queued.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
 
 struct HvPluginDesc;
 
-class HvSharedLog
+class HvSharedLog : private juce::Timer
 {
 public:
+    static constexpr int kDrainIntervalMs = 200;
+
     // Reads LogLevel, and when it is above 0 LogDecor and LogFlushLevel, then
     // opens the product's log file and writes the start banner.
     HvSharedLog(const juce::PropertySet& prefs, const HvPluginDesc& desc);
     // Closes the log.
-    ~HvSharedLog();
+    ~HvSharedLog() override;
 
     HvSharedLog(const HvSharedLog&) = delete;
     HvSharedLog& operator=(const HvSharedLog&) = delete;
@@ -37,6 +41,7 @@ public:
 private:
     static void readDecorations(const juce::PropertySet& prefs);
     void open();
+    void timerCallback() override;
 
     juce::File file;
 };

@@ -4,8 +4,34 @@
 
 #include "HvLog.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The clock of the log's repeat reports while it lives, moved only by the test.
+class LogTestClock
+{
+public:
+    LogTestClock()
+    {
+        Time().store(0);
+        HvLogSetClock(&LogTestClock::Now);
+    }
+    ~LogTestClock() { HvLogSetClock(nullptr); }
+    LogTestClock(const LogTestClock&) = delete;
+    LogTestClock& operator=(const LogTestClock&) = delete;
+
+    void Advance(int64_t milliseconds) { Time().fetch_add(milliseconds); }
+
+private:
+    static std::atomic<int64_t>& Time()
+    {
+        static std::atomic<int64_t> time { 0 };
+        return time;
+    }
+    static int64_t Now() { return Time().load(); }
+};
 
 class LogCapture
 {

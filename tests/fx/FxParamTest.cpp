@@ -225,6 +225,7 @@ TEST(FxUIParam, NonFiniteValuesNeverReachTheEngine)
     FxParamTakeChanged(&engine);
     log.calls = 0;
 
+    LogTestClock clock;
     LogCapture capture(kHvLogError);
     for (float bad : { kNaN, kInf, -kInf })
     {
@@ -235,7 +236,14 @@ TEST(FxUIParam, NonFiniteValuesNeverReachTheEngine)
     EXPECT_EQ(log.calls, 0);
     EXPECT_EQ(engine.changed.load(), 0);
     EXPECT_EQ(engine.pending.load(), 3.0f);
-    EXPECT_EQ(capture.Count("non-finite"), 6);
+    // Automation can bring them every block: each kind is written once and
+    // then counted.
+    EXPECT_EQ(capture.Count("Gain: non-finite value ignored"), 1);
+    EXPECT_EQ(capture.Count("Gain: non-finite host value ignored"), 1);
+    clock.Advance(kHvLogRepeatReportMs);
+    HvLogDrain();
+    EXPECT_EQ(capture.Count("Gain: non-finite value ignored ... repeated 2 more times"), 1) << capture.All();
+    EXPECT_EQ(capture.Count("Gain: non-finite host value ignored ... repeated 2 more times"), 1) << capture.All();
 }
 
 TEST(FxUIParam, UnboundRecordStoresAndCallsBack)

@@ -1,7 +1,9 @@
 #include "HvLog.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +47,7 @@ protected:
         auto* self = static_cast<HvLogTest*>(arg);
         self->lines.push_back(line);
         self->levels.push_back(level);
+        self->writingThreads.push_back(std::this_thread::get_id());
     }
 
     // A log file in a fresh temporary folder.
@@ -72,6 +75,7 @@ protected:
 
     std::vector<std::string> lines;
     std::vector<int> levels;
+    std::vector<std::thread::id> writingThreads;
     std::string tempDir;
 };
 
@@ -287,6 +291,7 @@ TEST_F(HvLogTest, LinesFromManyThreadsStayWhole)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
+            HvLogAllowBlockingIo();  // each writes to the file itself
             for (int i = 0; i < kLines; ++i)
                 HvLogInfo("T", "thread %d line %d", t, i);
         });
@@ -304,6 +309,214 @@ TEST_F(HvLogTest, LinesFromManyThreadsStayWhole)
         ++count;
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+// ---------------------------------------------------------------------------
+// Threads that may not block: their lines wait in the ring for a drain on a
+// thread that may.
+
+namespace
+{
+// Runs body on a new thread, which has not said it may block (as a host's
+// audio thread), and waits for it.
+template <typename Body>
+void OnAudioThread(Body body)
+{
+    std::thread audio(body);
+    audio.join();
+}
+
+// One place in the code that may write its line every block.
+void WriteRepeatingLine(int value)
+{
+    HV_LOG_REPEAT(kHvLogError, "Fx", "value %d ignored", value);
+}
+
+int CountContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& line : lines)
+        n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+}
+
+TEST_F(HvLogTest, ALineOfAThreadThatMayNotBlockReachesTheFileOnlyAtADrain)
+{
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    HvLogSetLevel(kHvLogDetailed);
+    HvLogSetFlushLevel(kHvLogDetailed);  // every line written is flushed at once
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+
+    OnAudioThread([] {
+        EXPECT_FALSE(HvLogBlockingIoAllowed());
+        HvLogError("Audio", "bad value");
+        HvLogDetailed("Audio", "overrun");
+        HvLogDrain();  // may not block here: does nothing
+    });
+    // Had the audio thread written the file, the flush would have put it there.
+    EXPECT_EQ(ReadFile(path), "");
+    HvLogDrain();
+    EXPECT_EQ(ReadFile(path), "Audio bad value\nAudio overrun\n");
+    HvLogClose();
+}
+
+TEST_F(HvLogTest, OnlyThreadsThatMayBlockCallTheWriterAndQueuedLinesKeepTheirOrder)
+{
+    HvLogSetDecor(0);
+    const std::thread::id main = std::this_thread::get_id();
+    EXPECT_TRUE(HvLogBlockingIoAllowed()) << "installing a writer allows the installing thread";
+    HvLogInfo("T", "1");
+    OnAudioThread([] {
+        HvLogInfo("T", "2");
+        HvLogInfo("T", "3");
+    });
+    EXPECT_EQ(lines, (std::vector<std::string> { "1" }));
+    HvLogInfo("T", "4");  // a direct line first writes what waits
+    EXPECT_EQ(lines, (std::vector<std::string> { "1", "2", "3", "4" }));
+    for (const std::thread::id& writer : writingThreads)
+        EXPECT_EQ(writer, main);
+}
+
+TEST_F(HvLogTest, ClosingTheLogWritesWhatIsQueued)
+{
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    HvLogSetDecor(0);
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+    OnAudioThread([] { HvLogInfo("T", "late"); });
+    HvLogClose();
+    EXPECT_EQ(ReadFile(path), "late");
+}
+
+TEST_F(HvLogTest, AFullRingDropsLinesAndTheDrainSaysHowMany)
+{
+    HvLogSetDecor(kHvLogDecorTag);
+    constexpr int kExtra = 10;
+    OnAudioThread([] {
+        for (int i = 0; i < kHvLogQueueSlots + kExtra; ++i)
+            HvLogInfo("T", "%d", i);
+    });
+    HvLogDrain();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kHvLogQueueSlots) + 1);
+    for (int i = 0; i < kHvLogQueueSlots; ++i)
+        EXPECT_EQ(lines[static_cast<size_t>(i)], "T " + std::to_string(i));
+    EXPECT_EQ(lines.back(), "HvLog 10 log lines dropped");
+    EXPECT_EQ(levels.back(), kHvLogError);
+
+    // The ring is free again, and the count starts over.
+    lines.clear();
+    OnAudioThread([] { HvLogInfo("T", "after"); });
+    HvLogDrain();
+    EXPECT_EQ(lines, (std::vector<std::string> { "T after" }));
+}
+
+TEST_F(HvLogTest, ManyThreadsQueueingWhileOneDrainsLoseNoLineUncounted)
+{
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 2000;
+    std::atomic<int> running { kThreads };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &running] {
+            for (int i = 0; i < kLines; ++i)
+                HvLogInfo("T", "thread %d line %d", t, i);
+            --running;
+        });
+    while (running.load() > 0)
+        HvLogDrain();
+    for (auto& th : threads)
+        th.join();
+    HvLogDrain();
+
+    int written = 0;
+    int dropped = 0;
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : lines)
+    {
+        int t = -1, i = -1, n = 0;
+        if (std::sscanf(line.c_str(), "T thread %d line %d", &t, &i) == 2)
+        {
+            ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+            // Whole, and in each thread's own order.
+            EXPECT_GT(i, next[static_cast<size_t>(t)] - 1) << line;
+            next[static_cast<size_t>(t)] = i + 1;
+            ++written;
+        }
+        else if (std::sscanf(line.c_str(), "HvLog %d log lines dropped", &n) == 1)
+            dropped += n;
+        else
+            ADD_FAILURE() << "unexpected line: " << line;
+    }
+    EXPECT_EQ(written + dropped, kThreads * kLines);
+}
+
+TEST_F(HvLogTest, ARepeatingLineIsWrittenOnceThenCountedAndReportedWhenItsTimeHasCome)
+{
+    LogTestClock clock;
+    HvLogSetDecor(kHvLogDecorTag);
+    OnAudioThread([] {
+        for (int i = 0; i < 100; ++i)
+            WriteRepeatingLine(i);
+    });
+    HvLogDrain();
+    EXPECT_EQ(lines, (std::vector<std::string> { "Fx value 0 ignored" }));
+
+    clock.Advance(kHvLogRepeatReportMs - 1);
+    HvLogDrain();
+    EXPECT_EQ(lines.size(), 1u) << "reported at most once every kHvLogRepeatReportMs";
+
+    clock.Advance(1);
+    HvLogDrain();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Fx value 0 ignored ... repeated 99 more times");
+    EXPECT_EQ(levels[1], kHvLogError);
+
+    // Reported: the next one is written anew, and a quiet site reports nothing.
+    OnAudioThread([] { WriteRepeatingLine(7); });
+    clock.Advance(kHvLogRepeatReportMs);
+    HvLogDrain();
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Fx value 7 ignored");
+}
+
+TEST_F(HvLogTest, ClosingOrChangingTheWriterReportsEveryCountAtOnce)
+{
+    LogTestClock clock;
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+    OnAudioThread([] {
+        for (int i = 0; i < 3; ++i)
+            WriteRepeatingLine(i);
+    });
+    HvLogClose();
+    EXPECT_EQ(ReadFile(path), "Fx value 0 ignored\nFx value 0 ignored ... repeated 2 more times\n");
+
+    // A new writer starts with every site free.
+    HvLogSetWriter(&HvLogTest::Capture, this);
+    WriteRepeatingLine(5);
+    EXPECT_EQ(CountContaining(lines, "Fx value 5 ignored"), 1);
+}
+
+TEST_F(HvLogTest, ARepeatingLineBelowTheLevelOrWithoutAWriterIsNeitherWrittenNorCounted)
+{
+    LogTestClock clock;
+    HvLogSetDecor(kHvLogDecorTag);
+    HvLogSetLevel(kHvLogCritical);
+    WriteRepeatingLine(1);
+    HvLogSetLevel(kHvLogError);
+    HvLogSetWriter(nullptr, nullptr);
+    WriteRepeatingLine(2);
+    HvLogSetWriter(&HvLogTest::Capture, this);
+    WriteRepeatingLine(3);
+    clock.Advance(kHvLogRepeatReportMs);
+    HvLogDrain();
+    EXPECT_EQ(lines, (std::vector<std::string> { "Fx value 3 ignored" }));
 }
 
 TEST(HvLogUtil, StripCRAndStrCopy)

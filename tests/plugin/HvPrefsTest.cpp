@@ -1,14 +1,20 @@
 // The preferences file: defaults and limits at every read, a missing file,
-// several instances sharing one file, and the lock beside the file.
+// several instances sharing one file, the lock beside the file, and damaged
+// files and FIFOs that must never hang, crash or stall the load.
+#include "HangWatchdog.h"
 #include "HvPrefs.h"
+#include "HvPrefsFileCheck.h"
+#include "LogCapture.h"
 #include "PluginTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -174,5 +180,177 @@ TEST_F(PrefsFileTest, AWriteWaitsWhileAnotherProcessHoldsTheLock)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GE(waited, 300u) << "the write went ahead while another process held the lock";
     EXPECT_EQ(Reopen()->getKnobDragMode(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged files
+
+std::string Nested(int depth)
+{
+    std::string text = "<PROPERTIES>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    return text;
+}
+
+std::string ManyKeys(int count)
+{
+    std::string text = "<PROPERTIES>\n  <VALUE name=\"LogLevel\" val=\"5\"/>\n";
+    for (int i = 0; i < count; ++i)
+        text += "  <VALUE name=\"Key" + std::to_string(i) + "\" val=\"1\"/>\n";
+    return text + "</PROPERTIES>\n";
+}
+
+bool WriteBytes(const juce::File& file, const std::string& bytes)
+{
+    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithData(bytes.data(), bytes.size());
+}
+
+std::string ReadBytes(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data))
+        return {};
+    return std::string(static_cast<const char*>(data.getData()), data.getSize());
+}
+
+bool PassesTheCheck(const juce::File& file)
+{
+    const std::string text = ReadBytes(file);
+    char reason[128];
+    return HvPrefsFileCheck(text.data(), text.size(), reason, sizeof reason);
+}
+
+// After a damaged file was moved aside: the defaults, an empty file in its
+// place that the first write fills, and a reason.
+void ExpectAFreshStart(HvPrefs& prefs, const juce::File& file, const char* reason)
+{
+    EXPECT_EQ(prefs.getLogLevel(), 0);
+    EXPECT_EQ(prefs.getMeterUpdateMsec(), 50);
+    EXPECT_EQ(prefs.getKnobDragMode(), 2);
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(file.getSize(), 0);
+    EXPECT_TRUE(prefs.getOpeningProblem().contains("is damaged")) << prefs.getOpeningProblem();
+    EXPECT_TRUE(prefs.getOpeningProblem().contains(reason)) << prefs.getOpeningProblem();
+    EXPECT_TRUE(prefs.getOpeningProblem().contains(HvPrefs::getBadFile(file).getFullPathName()));
+    ASSERT_TRUE(prefs.setInt(HvPrefs::kKnobDragMode, 1));
+    EXPECT_TRUE(PassesTheCheck(file));
+}
+
+TEST_F(PrefsFileTest, DamagedFilesAreMovedAsideAndTheDefaultsApply)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        // JUCE's parser looped for ever on this one.
+        { "a processing instruction in the body", "<PROPERTIES><?x?>a</PROPERTIES>", "expected <VALUE" },
+        // ... overflowed its stack on this one.
+        { "40000 levels of nesting", Nested(40000), "larger than 65536 bytes" },
+        { "nesting", Nested(100), "expected <VALUE" },
+        // ... read past its buffer on files like these.
+        { "an attribute cut short", "<PROPERTIES><VALUE name=\"LogLevel\" val=\"5", "unterminated attribute" },
+        { "a character reference cut short", "<PROPERTIES><VALUE name=\"a\" val=\"&#", "bad character reference" },
+        { "a multi-byte character cut short", "<PROPERTIES><VALUE name=\"a\" val=\"\xf0", "not plain text" },
+        { "an unterminated comment", "<PROPERTIES><!--", "expected <VALUE" },
+        { "a DOCTYPE", "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]><PROPERTIES/>", "expected <PROPERTIES>" },
+        // ... took seconds on this one, at every load.
+        { "40000 keys", ManyKeys(40000), "larger than 65536 bytes" },
+        { "300 keys", ManyKeys(300), "more than 256 keys" },
+        { "binary properties", std::string("PROP\x01\x00\x00\x00\x08\x00\x00\x00LogLevel", 20), "not plain text" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::File damaged = plugintest::NewFolder("damaged").getChildFile("Velmora 6 Prefs.xml");
+        ASSERT_TRUE(WriteBytes(damaged, c.bytes));
+        std::unique_ptr<HvPrefs> prefs;
+        {
+            HangWatchdog watchdog(std::string("opening preferences with ") + c.what);
+            prefs = std::make_unique<HvPrefs>(damaged);
+        }
+        EXPECT_EQ(ReadBytes(HvPrefs::getBadFile(damaged)), c.bytes) << "kept, for a person to look at";
+        ExpectAFreshStart(*prefs, damaged, c.reason);
+    }
+}
+
+TEST_F(PrefsFileTest, AFifoOrADirectoryAtThePathNeverBlocksTheLoad)
+{
+    for (const char* what : { "a FIFO", "a directory" })
+    {
+        SCOPED_TRACE(what);
+        const juce::File path = plugintest::NewFolder("fifo").getChildFile("Velmora 6 Prefs.xml");
+        const bool isFifo = std::string(what) == "a FIFO";
+        if (isFifo)
+            ASSERT_EQ(mkfifo(path.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE(path.createDirectory().wasOk());
+        // An older bad file is replaced.
+        ASSERT_TRUE(WriteBytes(HvPrefs::getBadFile(path), "older"));
+        std::unique_ptr<HvPrefs> prefs;
+        {
+            HangWatchdog watchdog(std::string("opening preferences that are ") + what);
+            prefs = std::make_unique<HvPrefs>(path);
+        }
+        struct stat info {};
+        const bool isDirectory = !isFifo;
+        if (isDirectory)
+        {
+            // A directory cannot replace a file: it stays, and the view lives in memory.
+            EXPECT_TRUE(path.isDirectory());
+            EXPECT_EQ(prefs->getLogLevel(), 0);
+            EXPECT_TRUE(prefs->getOpeningProblem().contains("cannot be moved")) << prefs->getOpeningProblem();
+            EXPECT_FALSE(prefs->setInt(HvPrefs::kKnobDragMode, 1));
+            EXPECT_EQ(prefs->getKnobDragMode(), 1) << "kept in this view";
+            continue;
+        }
+        ASSERT_EQ(stat(HvPrefs::getBadFile(path).getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO itself was moved aside";
+        ExpectAFreshStart(*prefs, path, "not a regular file");
+    }
+}
+
+TEST_F(PrefsFileTest, AWriteMovesAFileDamagedMeanwhileAsideAndSavesItsView)
+{
+    auto prefs = Reopen();
+    ASSERT_TRUE(prefs->setInt(HvPrefs::kKnobDragMode, 1));
+    const std::string garbage = "<PROPERTIES><?x?>a</PROPERTIES>";
+    ASSERT_TRUE(WriteBytes(file, garbage));
+
+    LogCapture log(kHvLogError);
+    {
+        HangWatchdog watchdog("a write after the file was damaged");
+        EXPECT_TRUE(prefs->setInt(HvPrefs::kInterfaceScale, 150));
+    }
+    EXPECT_EQ(ReadBytes(HvPrefs::getBadFile(file)), garbage);
+    EXPECT_TRUE(PassesTheCheck(file));
+    EXPECT_EQ(log.Count("is damaged (expected <VALUE or </PROPERTIES> at byte 12): moved to"), 1) << log.All();
+    auto fresh = Reopen();
+    EXPECT_EQ(fresh->getInterfaceScale(), 150);
+    EXPECT_EQ(fresh->getKnobDragMode(), 1);
+    EXPECT_TRUE(fresh->getOpeningProblem().isEmpty());
+}
+
+TEST_F(PrefsFileTest, AFileWrittenByJuceComesBackWholeAndStaysInPlace)
+{
+    const juce::String oddKey = juce::String::fromUTF8("odd <&\"'> \xc3\xa9\tkey \xf0\x9f\x8e\xb5");
+    const juce::String longKey = "AVeryLongKeyNameThatGoesOnAndOnBeyondTheLineWrapLengthOfJuce";
+    {
+        HvPrefs prefs(file);
+        ASSERT_TRUE(prefs.setInt(HvPrefs::kMeterUpdateMsec, 250));
+        prefs.getProperties().setValue(oddKey, "x\ny\r\n");
+        prefs.getProperties().setValue(longKey, true);
+        ASSERT_TRUE(prefs.setInt(HvPrefs::kLogLevel, 4));
+    }
+    EXPECT_TRUE(PassesTheCheck(file)) << ReadBytes(file);
+    auto fresh = Reopen();
+    EXPECT_TRUE(fresh->getOpeningProblem().isEmpty()) << fresh->getOpeningProblem();
+    EXPECT_FALSE(HvPrefs::getBadFile(file).exists());
+    EXPECT_EQ(fresh->getMeterUpdateMsec(), 250);
+    EXPECT_EQ(fresh->getLogLevel(), 4);
+    EXPECT_EQ(fresh->getProperties().getValue(oddKey), "x\ny\r\n");
+    EXPECT_TRUE(fresh->getProperties().getBoolValue(longKey));
 }
 }

@@ -1,3 +1,4 @@
+#include "HangWatchdog.h"
 #include "HvLog.h"
 #include "HvPluginDesc.h"
 #include "HvSharedLog.h"
@@ -6,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -249,4 +253,53 @@ TEST_F(HvSharedLogTest, ApplyingALevelWithoutInstancesOrToZeroOpensNothing)
     EXPECT_FALSE(HvLogIsOpen());
     EXPECT_FALSE(LogFile().exists());
     HvSharedLog::release();
+}
+
+TEST_F(HvSharedLogTest, TheMessageThreadWritesWhatTheAudioThreadQueued)
+{
+    MakeProductFolder();
+    juce::PropertySet prefs;
+    prefs.setValue("LogLevel", 5);
+    prefs.setValue("LogFlushLevel", 5);
+    prefs.setValue("LogDecor", kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    HvSharedLog::acquire(prefs);
+    ASSERT_TRUE(HvLogIsOpen());
+    std::thread audio([] { HvLogError("HvfxC", "from the audio thread"); });
+    audio.join();
+    EXPECT_FALSE(LogFile().loadFileAsString().contains("from the audio thread"));
+
+    // The holder's timer drains the ring on the message thread.
+    for (int i = 0; i < 200 && !LogFile().loadFileAsString().contains("from the audio thread"); ++i)
+        plugintest::PumpMessages(HvSharedLog::kDrainIntervalMs / 4);
+    EXPECT_TRUE(LogFile().loadFileAsString().endsWith("HvfxC from the audio thread\n"));
+    HvSharedLog::release();
+}
+
+TEST_F(HvSharedLogTest, AFifoAtTheLogPathIsNeitherWaitedOnNorWrittenTo)
+{
+    for (const bool withReader : { false, true })
+    {
+        SCOPED_TRACE(withReader ? "a FIFO that something reads" : "a FIFO that nothing reads");
+        MakeProductFolder();
+        const std::string fifo = LogFile().getFullPathName().toStdString();
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = withReader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        ASSERT_EQ(reader >= 0, withReader);
+        juce::PropertySet prefs;
+        prefs.setValue("LogLevel", 3);
+        {
+            HangWatchdog watchdog("opening the log on a FIFO");
+            HvSharedLog::acquire(prefs);
+        }
+        EXPECT_FALSE(HvLogIsOpen());
+        HvLogError("HvProcessor", "nowhere to go");
+        HvSharedLog::release();
+        if (reader >= 0)
+        {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+            ::close(reader);
+        }
+    }
 }

@@ -1,8 +1,10 @@
 // The process-wide diagnostic log. No lock of its own: a line is assembled in
 // the caller's buffer and handed to the writer in one call (the stream's own
 // lock keeps lines whole); the settings are atomics read without a lock.
+// Lines of threads that may not block go through the ring of HvLogQueue.cpp.
 #include "HvLog.h"
 
+#include "HvLogInternal.h"
 #include "HvPlatform.h"
 
 #include <atomic>
@@ -24,6 +26,15 @@ std::atomic<FILE*> gFile { nullptr };
 
 const char kTooLarge[] = "*log message too large*\n";
 
+// Set by each thread that may block on the output. Initial-exec: the module
+// is loaded with dlopen, and a lazily made TLS block would be allocated on the
+// first line of the audio thread.
+#if defined(__ELF__)
+thread_local bool tBlockingIoAllowed __attribute__((tls_model("initial-exec"))) = false;
+#else
+thread_local bool tBlockingIoAllowed = false;
+#endif
+
 int ClampLevel(int n)
 {
     return n < 0 ? 0 : (n > 5 ? 5 : n);
@@ -39,6 +50,25 @@ void Append(char* line, size_t size, size_t* len, const char* src)
     memcpy(line + *len, src, n);
     *len += n;
     line[*len] = '\0';
+}
+
+// The date and time decorations, read from one reading of the local time.
+void AppendDateAndTime(char* line, size_t size, size_t* len, int decor)
+{
+    HvLocalTime now;
+    HvPlatformLocalTime(&now);
+    char stamp[32];  // this call's own: threads format at the same time
+    if (decor & kHvLogDecorDate)
+    {
+        HvPlatformFormat(stamp, sizeof stamp, "%02d-%02d-%04d ", now.month, now.day, now.year);
+        Append(line, size, len, stamp);
+    }
+    if (decor & kHvLogDecorTime)
+    {
+        HvPlatformFormat(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", now.hour, now.minute, now.second,
+                         now.millisecond);
+        Append(line, size, len, stamp);
+    }
 }
 }
 
@@ -75,12 +105,17 @@ void HvLogWrite(const char* tag, int level, const char* format, ...)
 
 void HvLogWriteV(const char* tag, int level, const char* format, va_list args)
 {
-    if (gWriter.load(std::memory_order_acquire) == nullptr)
+    if (!hvlog::HasWriter())
         return;
+    char line[kHvLogLineSize + 1];
+    hvlog::FormatLine(line, tag, format, args);
+    HvLogOutput(level, line);
+}
 
+size_t hvlog::FormatLine(char* line, const char* tag, const char* format, va_list args)
+{
     const unsigned thread = HvLogThreadId();
     const int decor = HvLogGetDecor();
-    char line[kHvLogLineSize + 1];
     const size_t size = kHvLogLineSize + 1;
     size_t len = 0;
     line[0] = '\0';
@@ -90,22 +125,7 @@ void HvLogWriteV(const char* tag, int level, const char* format, va_list args)
     if (decor & kHvLogDecorBlankBefore)
         Append(line, size, &len, " ");
     if (decor & (kHvLogDecorDate | kHvLogDecorTime))
-    {
-        HvLocalTime now;
-        HvPlatformLocalTime(&now);
-        char stamp[32];
-        if (decor & kHvLogDecorDate)
-        {
-            HvPlatformFormat(stamp, sizeof stamp, "%02d-%02d-%04d ", now.month, now.day, now.year);
-            Append(line, size, &len, stamp);
-        }
-        if (decor & kHvLogDecorTime)
-        {
-            HvPlatformFormat(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", now.hour, now.minute, now.second,
-                             now.millisecond);
-            Append(line, size, &len, stamp);
-        }
-    }
+        AppendDateAndTime(line, size, &len, decor);
     if (decor & kHvLogDecorThread)
     {
         char id[16];
@@ -122,6 +142,7 @@ void HvLogWriteV(const char* tag, int level, const char* format, va_list args)
     }
     gLastThread.store(thread, std::memory_order_relaxed);
 
+    const size_t messageStart = len;
     const size_t room = size - len;  // includes the terminator
     const int n = HvPlatformFormatV(line + len, room, format, args);
     if (n < 0 || static_cast<size_t>(n) >= room - 1)
@@ -139,10 +160,28 @@ void HvLogWriteV(const char* tag, int level, const char* format, va_list args)
     }
     if (decor & kHvLogDecorStripCR)
         HvLogStripCR(line);
-    HvLogOutput(level, line);
+    return messageStart;
 }
 
 void HvLogOutput(int level, const char* line)
+{
+    if (!hvlog::HasWriter())
+        return;
+    if (!HvLogBlockingIoAllowed())
+    {
+        hvlog::Enqueue(level, line);
+        return;
+    }
+    hvlog::Drain(hvlog::Reports::None);  // what other threads queued comes first
+    hvlog::WriteLine(level, line);
+}
+
+bool hvlog::HasWriter()
+{
+    return gWriter.load(std::memory_order_acquire) != nullptr;
+}
+
+void hvlog::WriteLine(int level, const char* line)
 {
     const HvLogWriter writer = gWriter.load(std::memory_order_acquire);
     if (writer == nullptr)
@@ -154,10 +193,43 @@ void HvLogOutput(int level, const char* line)
         HvPlatformFlushFile(file);
 }
 
+void hvlog::WriteFormatted(const char* tag, int level, const char* format, ...)
+{
+    if (!HasWriter())
+        return;
+    char line[kHvLogLineSize + 1];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, tag, format, args);
+    va_end(args);
+    WriteLine(level, line);
+}
+
+void HvLogAllowBlockingIo()
+{
+    tBlockingIoAllowed = true;
+}
+
+bool HvLogBlockingIoAllowed()
+{
+    return tBlockingIoAllowed;
+}
+
+void HvLogDrain()
+{
+    if (HvLogBlockingIoAllowed())
+        hvlog::Drain(hvlog::Reports::Due);
+}
+
 void HvLogSetWriter(HvLogWriter writer, void* arg)
 {
+    // What the old writer was owed goes to it: queued lines and every count.
+    hvlog::Drain(hvlog::Reports::All);
     gWriterArg.store(arg, std::memory_order_release);
     gWriter.store(writer, std::memory_order_release);
+    // Whoever sets up the output is a thread that may block on it.
+    if (writer != nullptr)
+        HvLogAllowBlockingIo();
 }
 
 void HvLogFileWriter(void* file, int, const char* line)
@@ -169,7 +241,7 @@ void HvLogFileWriter(void* file, int, const char* line)
 bool HvLogOpenFile(const char* path)
 {
     HvLogClose();
-    FILE* f = HvPlatformOpenFile(path, "a");
+    FILE* f = HvPlatformOpenRegularFileToAppend(path);
     if (f == nullptr)
         return false;
     gFile.store(f, std::memory_order_release);
@@ -186,8 +258,8 @@ void HvLogUseFile()
 
 void HvLogClose()
 {
+    HvLogSetWriter(nullptr, nullptr);  // the file still gets what was queued
     FILE* f = gFile.exchange(nullptr, std::memory_order_acq_rel);
-    HvLogSetWriter(nullptr, nullptr);
     if (f != nullptr && f != stdout)
         fclose(f);
 }
