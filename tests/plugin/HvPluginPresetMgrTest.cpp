@@ -40,12 +40,7 @@ protected:
     std::string Name() { return Mgr().GetCurName(); }
     float Value(int i) { return processor->getParamValue(i); }
 
-    void ExpectValues(const std::vector<float>& expected)
-    {
-        const std::vector<float> values = editor->Values();
-        for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_NEAR(values[i], expected[i], 1e-4f * (1 + std::fabs(expected[i]))) << "parameter " << i;
-    }
+    void ExpectValues(const std::vector<float>& expected) { presettest::ExpectValues(*editor, expected); }
 
     presettest::ScopedHome home;
     std::unique_ptr<VlmProcessor> processor;

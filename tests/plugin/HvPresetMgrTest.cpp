@@ -66,12 +66,7 @@ protected:
     HvPresetMgr& Bank() { return editor->Bank(); }
     std::string Name() { return Bank().GetName(); }
 
-    void ExpectValues(const std::vector<float>& expected)
-    {
-        const std::vector<float> values = editor->Values();
-        for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_NEAR(values[i], expected[i], 1e-4f * (1 + std::fabs(expected[i]))) << "parameter " << i;
-    }
+    void ExpectValues(const std::vector<float>& expected) { presettest::ExpectValues(*editor, expected); }
 
     presettest::ScopedHome home;
     std::unique_ptr<VlmProcessor> processor;

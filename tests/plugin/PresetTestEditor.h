@@ -12,6 +12,8 @@
 #include "HvPresetMgr.h"
 #include "HvProcessor.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -108,4 +110,13 @@ private:
     std::unique_ptr<HvPresetMgr> bank;
     std::unique_ptr<HvPluginPresetMgr> manager;
 };
+
+// The editor's current plain values against the expected ones, within the
+// rounding of a normalised round trip.
+inline void ExpectValues(const Editor& editor, const std::vector<float>& expected)
+{
+    const std::vector<float> values = editor.Values();
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(values[i], expected[i], 1e-4f * (1 + std::fabs(expected[i]))) << "parameter " << i;
+}
 }
