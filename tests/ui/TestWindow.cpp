@@ -1,5 +1,7 @@
 #include "TestWindow.h"
 
+#include <gtest/gtest.h>
+
 namespace uitest
 {
 TestWindow::TestWindow(int width, int height) : time(juce::Time::currentTimeMillis())
@@ -10,6 +12,23 @@ TestWindow::TestWindow(int width, int height) : time(juce::Time::currentTimeMill
     setBounds(0, 0, width, height);
     addToDesktop(0);
     setVisible(true);
+    waitUntilFocused();
+}
+
+void TestWindow::waitUntilFocused()
+{
+    // The display maps a new window in its own time; keyboard focus (which a
+    // click gives a text) only takes once it has. Its focus event is taken
+    // in here too, so it cannot arrive in the middle of a test.
+    for (int i = 0; i < 400 && !peer().isFocused(); ++i)
+    {
+        peer().grabFocus();
+        if (!peer().isFocused())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    if (!peer().isFocused())
+        ADD_FAILURE() << "the test window never took keyboard focus: is there an X display?";
 }
 
 TestWindow::~TestWindow()

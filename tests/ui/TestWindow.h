@@ -42,6 +42,7 @@ public:
     bool keyPressed(const juce::KeyPress& k) override;
 
 private:
+    void waitUntilFocused();
     juce::Point<float> inPeer(juce::Component& c, juce::Point<int> p);
     void send(juce::Point<float> position, juce::ModifierKeys mods);
 

@@ -4,6 +4,7 @@
 # never race for one.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vlm-xvfb-XXXXXX") || exit 1
+: > "$dir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 stop() {
@@ -13,9 +14,9 @@ stop() {
 }
 trap stop EXIT INT TERM
 
-# Xvfb writes the number and a newline once it accepts connections.
+# Xvfb writes the display number once it accepts connections.
 tries=0
-while [ "$(wc -l < "$dir/display")" -lt 1 ]; do
+while ! grep -q '^[0-9][0-9]*$' "$dir/display"; do
   if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 1500 ]; then
     echo "with-xvfb: Xvfb did not start" >&2
     cat "$dir/xvfb.log" >&2
