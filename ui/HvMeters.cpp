@@ -239,7 +239,8 @@ juce::Range<int> HvMeterBar::getLitSegment()
     if (valueSource == nullptr)
         return {};
     const float len = static_cast<float>(getLength());
-    const int p = juce::roundToInt(HvMeterScaleMap(scale, valueSource->getValue()) * len);
+    // To the nearest pixel, halves away from zero (as the marker rounds).
+    const int p = static_cast<int>(std::lround(HvMeterScaleMap(scale, valueSource->getValue()) * len));
     return spec.fillFromTop ? juce::Range<int>(p, getLength()) : juce::Range<int>(0, p);
 }
 

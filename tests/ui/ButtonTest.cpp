@@ -1,9 +1,9 @@
 // Image buttons (the frame of each state, with and without the toggle), the
 // panel behind the controls and the editor's focus traverser.
-#include "HvEditorHooks.h"
 #include "HvImageWidgets.h"
 #include "HvPluginDesc.h"
 #include "ProbePictures.h"
+#include "RecordingHooks.h"
 #include "TestWindow.h"
 #include "UiTestEnvironment.h"
 
@@ -18,15 +18,6 @@ class ClickCounter : public juce::Button::Listener
 public:
     void buttonClicked(juce::Button*) override { ++clicks; }
     int clicks = 0;
-};
-
-class RecordingHooks : public HvEditorHooks
-{
-public:
-    void peakResetClicked(int id) override { peakResets.push_back(id); }
-    void backgroundClicked() override { ++backgroundClicks; }
-    std::vector<int> peakResets;
-    int backgroundClicks = 0;
 };
 
 struct ButtonCase
