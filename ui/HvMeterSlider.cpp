@@ -151,7 +151,10 @@ void HvMeterSlider::mouseDown(const juce::MouseEvent& e)
     if (!interactive)
         return;
     const juce::Point<int> point = NearestPixel(e.position);
-    if (!getMarkerBounds().contains(point))
+    // Without its picture the marker has no size; then a press anywhere
+    // takes it, so that the threshold can still be dragged.
+    const bool hasSize = markerWidth > 0 && markerHeight > 0;
+    if (hasSize && !getMarkerBounds().contains(point))
         return;
     // The fine state starts from this press, so the first move is not taken
     // for a change of speed (which would drop it).

@@ -3,6 +3,7 @@
 #include "HvBitmapFont.h"
 #include "HvPluginDesc.h"
 #include "HvTextWidgets.h"
+#include "LogCapture.h"
 #include "ProbePictures.h"
 #include "TestWindow.h"
 #include "TextReading.h"
@@ -63,7 +64,9 @@ TEST(BitmapFont, DrawsEachGlyphAtItsAdvance)
 
 TEST(BitmapFont, WithoutAPictureMeasuresButDrawsNothing)
 {
+    LogCapture log(kHvLogDetailed);
     HvBitmapFont font(NewFolder("fonts-").getChildFile("missing.png"));
+    EXPECT_TRUE(log.lines.empty());  // only strips log a missing picture
     EXPECT_EQ(font.getHeight(), 0);
     EXPECT_EQ(font.stringWidth("12"), 12);
     juce::Image image(juce::Image::ARGB, 40, 20, true);

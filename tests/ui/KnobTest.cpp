@@ -140,6 +140,19 @@ TEST_F(KnobFixture, VerticalDragIsOneGestureFollowingTheMouse)
     EXPECT_TRUE(processor.calls.empty());
 }
 
+TEST_F(KnobFixture, WithoutItsPictureItDrawsNothingAndStillTurns)
+{
+    const HvImageStrip missing(NewFolder("knobs-").getChildFile("missing.png"), 131);
+    knob->setFilmStrip(&missing);
+    knob->setValue(0.5, juce::dontSendNotification);
+    EXPECT_EQ(Snapshot(*knob).getPixelAt(22, 18).getAlpha(), 0);
+    window.press(*knob, centre());
+    window.drag(*knob, centre() - juce::Point<int>(0, 25));
+    window.release(*knob, centre() - juce::Point<int>(0, 25));
+    EXPECT_EQ(listener.events, (std::vector<std::string> { "start", "value", "end" }));
+    EXPECT_NEAR(knob->getValue(), 0.6, 1e-9);
+}
+
 TEST_F(KnobFixture, DragPastTheTopStopsAtTheLastFrame)
 {
     knob->setValue(0.9, juce::dontSendNotification);

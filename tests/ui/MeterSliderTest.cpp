@@ -229,6 +229,19 @@ TEST_F(MarkerFixture, MarkerAsLongAsItsComponentCannotMove)
     EXPECT_EQ(marker.getMarkerPosition(), 0);
 }
 
+TEST_F(MarkerFixture, WithoutItsPictureAPressAnywhereDragsIt)
+{
+    const HvImageStrip missing(NewFolder("markers-").getChildFile("missing.png"), 1);
+    marker.setImageStrip(&missing);
+    marker.setValue(0.5f);
+    window.press(marker, { 7, 10 });
+    window.drag(marker, { 7, 30 });
+    window.release(marker, { 7, 30 });
+    EXPECT_EQ(log, (std::vector<std::string> { "start", "value", "end" }));
+    EXPECT_FLOAT_EQ(marker.getValue(), 0.5f - 20.0f / 88.0f);
+    EXPECT_EQ(Snapshot(marker).getPixelAt(7, 44).getAlpha(), 0);
+}
+
 TEST_F(MarkerFixture, HorizontalMarkerMovesAlongXWithItsFrame)
 {
     const HvImageStrip labels(HvGetGuiImageFile(kVerticalLabels), 14);

@@ -4,6 +4,7 @@
 #include "HvBitmapFont.h"
 #include "HvMeters.h"
 #include "HvPluginDesc.h"
+#include "LogCapture.h"
 #include "ProbePictures.h"
 #include "RecordingHooks.h"
 #include "TestWindow.h"
@@ -363,7 +364,9 @@ TEST(MeterBar, MissingPictureDrawsNothing)
     const juce::File empty = NewFolder("meters-");
     HvSetGuiFolderOverride(empty);
     HvMeterVal level(-96.0f);
+    LogCapture log(kHvLogDetailed);
     HvMeterBar bar(outputMeterSpec, &level, &level);
+    EXPECT_TRUE(log.lines.empty());  // only strips log a missing picture
     HvSetGuiFolderOverride(ProbeFolder());
     bar.setBounds(0, 0, 11, 109);
     level.setValue(0.0f, true);
