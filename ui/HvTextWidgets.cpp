@@ -582,7 +582,8 @@ void HvStaticTextPopupCtl::stepChoice(bool forward)
         k = 0;
     else if (k < 0)
         k = n;
-    processor->setParamValueNotifyingHost(paramIndex, static_cast<float>(k + juce::roundToInt(getBoundParameter()->getMinValue())));
+    const int plain = k + juce::roundToInt(getBoundParameter()->getMinValue());
+    processor->setParamValueNotifyingHost(paramIndex, static_cast<float>(plain));
     refresh();
     sendChangeMessage();
 }
