@@ -124,8 +124,25 @@ juce::File HvGetCommonDataFolder(const juce::String& name)
     return juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory).getChildFile(name);
 }
 
+namespace
+{
+// Empty unless a test has put its own pictures in place.
+juce::File& GuiFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+}
+
+void HvSetGuiFolderOverride(const juce::File& folder)
+{
+    GuiFolderOverride() = folder;
+}
+
 juce::File HvGetGuiImageFile(const juce::String& imageName)
 {
+    if (GuiFolderOverride() != juce::File())
+        return GuiFolderOverride().getChildFile(imageName);
     return HvGetCommonDataFolder(kHvMakerFolder)
         .getChildFile(VlmPluginDesc.name)
         .getChildFile("gui")

@@ -63,4 +63,7 @@ juce::File HvGetUserDataFolder(const juce::String& name);
 juce::File HvGetUserDataPath(const juce::String& name, const juce::String& folder);
 juce::File HvGetCommonDataFolder(const juce::String& name);
 juce::File HvGetGuiImageFile(const juce::String& imageName);
+// For tests: the interface pictures are taken from this folder instead of the
+// installed one; an empty File restores the installed folder. Message thread.
+void HvSetGuiFolderOverride(const juce::File& folder);
 juce::File HvGetUserPresetsFile(const juce::String& productName);
