@@ -1,9 +1,9 @@
 #include "HostTestSupport.h"
 
 #include "HostRuntime.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -19,7 +19,11 @@ public:
         setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
         runtime = std::make_unique<HostRuntime>();
     }
-    void TearDown() override { runtime.reset(); }
+    void TearDown() override
+    {
+        runtime.reset();
+        TestFolder().deleteRecursively();
+    }
 
 private:
     std::unique_ptr<HostRuntime> runtime;
@@ -38,13 +42,9 @@ juce::String PluginBundlePath()
 juce::File TestFolder()
 {
     static const juce::File folder = [] {
-        const char* base = std::getenv("VLM_TEST_TMP");
-        const juce::File root = base != nullptr && *base != '\0' ? juce::File(juce::String::fromUTF8(base))
-                                                                 : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        const juce::File mine = root.getChildFile("host-" + juce::String((int) getpid()));
-        mine.deleteRecursively();
-        mine.createDirectory();
-        return mine;
+        const std::filesystem::path mine = testtmp::MakeFolder("host-");
+        EXPECT_FALSE(mine.empty()) << "no temporary folder";
+        return mine.empty() ? juce::File() : juce::File(juce::String::fromUTF8(mine.u8string().c_str()));
     }();
     return folder;
 }
@@ -63,4 +63,11 @@ std::vector<float> ParameterValues(const HostedPlugin& plugin)
     for (int index = 0; index < plugin.NumParameters(); ++index)
         values.push_back(plugin.Parameter(index)->getValue());
     return values;
+}
+
+bool SettleUntilLatency(const HostedPlugin& plugin, int latency)
+{
+    for (int slice = 0; slice < 12000 && plugin.Latency() != latency; ++slice)
+        HostedPlugin::Settle(5);
+    return plugin.Latency() == latency;
 }

@@ -50,6 +50,6 @@ TEST_F(HostedPluginTest, AutomatedLatencyChangesTakeNoExtraLockOnTheAudioThread)
     // as about one per change.
     EXPECT_LT(extra, look.parameterChanges / 10) << look.audit.PluginMutexLocks() << " locks with the lookahead, "
                                                  << gain.audit.PluginMutexLocks() << " with the monitor gain";
-    HostedPlugin::Settle(200);
+    SettleUntilLatency(*plugin, 48);
     EXPECT_EQ(plugin->Latency(), 48) << "the last step's latency still reaches the host";
 }

@@ -1,4 +1,5 @@
 #include "PluginTestEnvironment.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,14 +11,18 @@ namespace
 {
 juce::File gHome;
 
+juce::File FolderOf(const std::filesystem::path& path)
+{
+    return path.empty() ? juce::File() : juce::File(juce::String::fromUTF8(path.u8string().c_str()));
+}
+
 class PluginTestEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        gHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("vlm-plugin-tests-", "", false);
-        gHome.createDirectory();
+        gHome = FolderOf(testtmp::MakeFolder("vlm-plugin-tests-"));
+        ASSERT_TRUE(gHome.isDirectory()) << "no temporary HOME";
         setenv("HOME", gHome.getFullPathName().toRawUTF8(), 1);
         // A plain executable has no JUCE application; without this JUCE's GUI
         // start-up would look for one.
@@ -47,13 +52,21 @@ juce::File Home()
 
 juce::File NewFolder(const juce::String& prefix)
 {
-    juce::File folder = gHome.getNonexistentChildFile(prefix, "", false);
-    folder.createDirectory();
+    const juce::File folder = FolderOf(testtmp::MakeFolderIn(std::filesystem::u8path(gHome.getFullPathName().toStdString()),
+                                                             prefix.toStdString()));
+    EXPECT_TRUE(folder.isDirectory()) << "no temporary folder " << prefix;
     return folder;
 }
 
 void PumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done)
+{
+    for (int slice = 0; slice < 12000 && !done(); ++slice)
+        PumpMessages(5);
+    return done();
 }
 }
