@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "HostRuntime.h"
+#include "NoSharedDisplay.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
@@ -17,6 +18,7 @@ public:
         const juce::File home = TestFolder().getChildFile("home");
         home.createDirectory();
         setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        testenv::KeepOffSharedDisplays();
         runtime = std::make_unique<HostRuntime>();
     }
     void TearDown() override

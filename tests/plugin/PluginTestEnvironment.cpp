@@ -1,4 +1,6 @@
 #include "PluginTestEnvironment.h"
+
+#include "NoSharedDisplay.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ public:
         gHome = FolderOf(testtmp::MakeFolder("vlm-plugin-tests-"));
         ASSERT_TRUE(gHome.isDirectory()) << "no temporary HOME";
         setenv("HOME", gHome.getFullPathName().toRawUTF8(), 1);
+        testenv::KeepOffSharedDisplays();
         // A plain executable has no JUCE application; without this JUCE's GUI
         // start-up would look for one.
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
