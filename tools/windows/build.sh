@@ -101,7 +101,7 @@ strip_module() {
   mkdir -p "$(dirname "$debug")"
   "$triple-objcopy" --only-keep-debug "$module" "$debug"
   "$triple-objcopy" --strip-all --add-gnu-debuglink="$debug" "$module"
-  if "$triple-objdump" -h "$module" | grep -q ' \.debug_'; then
+  if "$triple-objdump" -h "$module" | grep ' \.debug_' >/dev/null; then
     echo "$module still holds debug sections" >&2
     exit 1
   fi
