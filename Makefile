@@ -1,8 +1,14 @@
 # Two entry points: `make run` and `make test`. Both install what is missing,
 # configure and build in build/.
 BUILD   ?= build
-JOBS    ?= $(shell nproc)
 CONFIG  ?= Release
+# Build and test jobs: JOBS when given, else the cores, never more than one per
+# GiB of available memory (tools/build-jobs.sh).
+JOBS    ?=
+NJOBS   := $(shell JOBS='$(JOBS)' $(dir $(abspath $(lastword $(MAKEFILE_LIST))))tools/build-jobs.sh)
+ifeq ($(NJOBS),)
+$(error JOBS must be a number of jobs)
+endif
 
 WINBUILD ?= build-win
 
@@ -17,10 +23,10 @@ $(BUILD)/build.ninja:
 configure: deps $(BUILD)/build.ninja
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(NJOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(NJOBS)
 	@echo "Benchmark timings (reported, not asserted):"
 	@cat $(BUILD)/bench/velmora_bench.txt 2>/dev/null || true
 
@@ -38,6 +44,7 @@ clean:
 	rm -rf $(BUILD)
 
 # The Windows modules, 64-bit and 32-bit, cross-built with MinGW-w64 in
-# $(WINBUILD)/ and tested under Wine (installs what is missing, as root).
+# $(WINBUILD)/ and tested under Wine (installs what is missing, as root). The
+# script bounds JOBS by the memory available when each word size starts.
 windows:
-	JOBS=$(JOBS) tools/windows/build.sh $(WINBUILD)
+	JOBS='$(JOBS)' tools/windows/build.sh $(WINBUILD)

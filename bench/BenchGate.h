@@ -5,6 +5,7 @@
 // its event ring drained as the display would.
 #pragma once
 
+#include "FxTiming.h"
 #include "MeterFifo.h"
 #include "RestGate.h"
 
@@ -132,12 +133,24 @@ struct BareGate
     }
 };
 
+// The floating-point mode of an audio thread, for the life of the object:
+// flush-to-zero and denormals-are-zero, as HvfxC::Process sets them around the
+// engine. Every timed loop runs in it, so that code that makes denormals (a
+// reference gate closing towards zero, say) is not timed on a slow path that
+// no audio thread takes.
+using AudioThreadFpMode = MxcsrFlushScope;
+
+// Comparisons run long enough to average over many passes of the program.
+inline constexpr double kComparisonMinSeconds = 0.5;
+
 // Runs a and then b in every iteration, timing each on its own, and returns
-// their total seconds through aSeconds and bSeconds.
+// their total seconds through aSeconds and bSeconds. Both run in the audio
+// thread's floating-point mode.
 template <typename A, typename B>
 void RunSideBySide(benchmark::State& state, A& a, B& b, double& aSeconds, double& bSeconds)
 {
     using Clock = std::chrono::steady_clock;
+    const AudioThreadFpMode fpMode;
     aSeconds = bSeconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();

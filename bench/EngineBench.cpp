@@ -9,8 +9,9 @@
 // realtime factor (seconds of audio per second of CPU), ms_per_s the CPU
 // milliseconds per second of audio. BM_EngineOverGate times the engine and
 // the bare RestGate of GateBench (BenchGate.h) with the same settings over the
-// same audio in the same iterations; engine_over_gate is the engine's cost
-// over the gate's.
+// same audio in the same iterations, both in the audio thread's floating-point
+// mode (flush-to-zero, denormals-are-zero); engine_over_gate is the engine's
+// cost over the gate's.
 #include "BenchGate.h"
 #include "HvRestC.h"
 #include "MeterFifo.h"
@@ -86,6 +87,7 @@ void SetRealtimeCounters(benchmark::State& state)
 void BM_Engine(benchmark::State& state)
 {
     EngineUnderTest e(double(state.range(2)), int(state.range(1)), state.range(0));
+    const bench::AudioThreadFpMode fpMode;
     for (auto _ : state)
         e.RunProgram();
     SetRealtimeCounters(state);
@@ -115,6 +117,6 @@ void EngineArgs(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Engine)->Apply(EngineArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineOverGate)->Apply(EngineArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineOverGate)->Apply(EngineArgs)->MinTime(bench::kComparisonMinSeconds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

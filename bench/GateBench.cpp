@@ -5,10 +5,14 @@
 // juce::dsp::NoiseGate with the same threshold, ratio and times runs over the
 // same audio as a reference.
 //
+// Both gates run with flush-to-zero and denormals-are-zero set, as on an
+// audio thread (without it JUCE's gate makes denormals in the gaps and is
+// timed on their slow path).
+//
 // Counters: rtf is the realtime factor (seconds of audio per second of
 // processing) and ms_per_s its inverse in milliseconds of processing per
-// second of audio; the combined case times both gates in the same iterations
-// and reports both factors and their ratio.
+// second of audio; the combined case times both gates in the same iterations,
+// for at least half a second, and reports both factors and their ratio.
 #include "BenchGate.h"
 
 #include <benchmark/benchmark.h>
@@ -36,11 +40,13 @@ const bench::Program& TheProgram()
 
 // The loop is timed here as well, so that the two counters are plain
 // numbers: seconds of audio per second of processing, and milliseconds of
-// processing per second of audio.
+// processing per second of audio. It runs in the audio thread's
+// floating-point mode.
 template <typename Gate>
 void RunTimed(benchmark::State& state, Gate& g)
 {
     using Clock = std::chrono::steady_clock;
+    const bench::AudioThreadFpMode fpMode;
     double seconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -115,7 +121,11 @@ void BM_RestGateVsJuceNoiseGate(benchmark::State& state)
     state.counters["rtf_juce"] = audio / referenceSeconds;
     state.counters["juce_over_gate"] = oursSeconds / referenceSeconds;
 }
-BENCHMARK(BM_RestGateVsJuceNoiseGate)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestGateVsJuceNoiseGate)
+    ->Arg(64)
+    ->Arg(512)
+    ->MinTime(bench::kComparisonMinSeconds)
+    ->Unit(benchmark::kMillisecond);
 
 #endif
 

@@ -2,6 +2,7 @@
 
 #include "HvLog.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -92,9 +93,20 @@ void HvHighResTimerLog(const HvHighResTimer* t, const char* name)
            RunningStatsMean(&t->stats) * 1000.0);
 }
 
+namespace
+{
+// Read on the audio thread, set only by tests: relaxed loads cost nothing there.
+std::atomic<HvHighResTimerCounter> gTimerCounter { &HvPlatformCounter };
+}
+
 int64_t HvHighResTimerTicks()
 {
-    return HvPlatformCounter();
+    return gTimerCounter.load(std::memory_order_relaxed)();
+}
+
+void HvHighResTimerSetCounter(HvHighResTimerCounter counter)
+{
+    gTimerCounter.store(counter != nullptr ? counter : &HvPlatformCounter, std::memory_order_relaxed);
 }
 
 int64_t HvHighResTimerFrequency()

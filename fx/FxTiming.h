@@ -56,6 +56,13 @@ int64_t HvHighResTimerTicks();
 int64_t HvHighResTimerFrequency();
 double HvHighResTimerTicksToSeconds(int64_t ticks);
 
+// The counter HvHighResTimerTicks reads: the platform's high-resolution
+// counter unless a test hands in one that it drives itself (counting at the
+// platform's frequency), so that measured intervals are the test's own and not
+// the machine's. Null gives the platform's counter back.
+using HvHighResTimerCounter = int64_t (*)();
+void HvHighResTimerSetCounter(HvHighResTimerCounter counter);
+
 // A named critical section that measures how long each entry waited and logs
 // the statistics when it is destroyed.
 struct TimedLock

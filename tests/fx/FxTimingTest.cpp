@@ -1,9 +1,11 @@
+#include "DrivenClock.h"
 #include "FxTiming.h"
 #include "HvLog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,45 +78,65 @@ TEST(RunningStats, AFullCountKeepsTheStatisticsItHas)
 
 TEST(HvHighResTimer, StopWithoutStartAddsNothingAndStopsRepeatFromOneStart)
 {
+    DrivenClock clock;
     HvHighResTimer t;
     t.overrunLimit = 0.0;
     HvHighResTimerInit(&t);
+    DrivenClock::Advance(0.5);
     HvHighResTimerStop(&t);
     EXPECT_EQ(t.stats.count, 0);
 
     HvHighResTimerStart(&t);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    DrivenClock::Advance(0.002);
     HvHighResTimerStop(&t);
+    DrivenClock::Advance(0.001);
     HvHighResTimerStop(&t);
     EXPECT_EQ(t.stats.count, 2);
-    EXPECT_GE(RunningStatsMin(&t.stats), 0.0015);
-    EXPECT_LT(RunningStatsMin(&t.stats), 10.0);
-    EXPECT_GE(RunningStatsMax(&t.stats), RunningStatsMin(&t.stats));
+    EXPECT_DOUBLE_EQ(RunningStatsMin(&t.stats), 0.002);
+    EXPECT_DOUBLE_EQ(RunningStatsMax(&t.stats), 0.003) << "the second stop measures from the same start";
 }
 
-TEST(HvHighResTimer, ListenerHearsOfIntervalsOverTheLimit)
+TEST(HvHighResTimer, ListenerHearsOfIntervalsLongerThanTheLimit)
 {
     struct Listener : HvHighResTimerListener
     {
         int calls = 0;
+        double elapsed = 0.0;
         double limit = 0.0;
-        void TimerOverrun(double, double l) override
+        void TimerOverrun(double e, double l) override
         {
             ++calls;
+            elapsed = e;
             limit = l;
         }
-    } listener;
-    HvHighResTimer t;
-    HvHighResTimerInit(&t);
-    t.listener = &listener;
-    t.overrunLimit = 3600.0;
-    HvHighResTimerStart(&t);
-    HvHighResTimerStop(&t);
-    EXPECT_EQ(listener.calls, 0);
-    t.overrunLimit = -1.0;
-    HvHighResTimerStop(&t);
-    EXPECT_EQ(listener.calls, 1);
-    EXPECT_EQ(listener.limit, -1.0);
+    };
+    const struct
+    {
+        double elapsed, limit;
+        bool heard;
+    } cases[] = {
+        { 0.004, 0.005, false }, { 0.006, 0.005, true }, { 0.0, 0.0, false }, { 0.0, -1.0, true }, { 7.0, 3600.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.elapsed << " s against " << c.limit << " s");
+        DrivenClock clock;
+        Listener listener;
+        HvHighResTimer t;
+        HvHighResTimerInit(&t);
+        t.listener = &listener;
+        t.overrunLimit = c.limit;
+        HvHighResTimerStart(&t);
+        DrivenClock::Advance(c.elapsed);
+        HvHighResTimerStop(&t);
+        EXPECT_EQ(t.stats.count, 1);
+        ASSERT_EQ(listener.calls, c.heard ? 1 : 0);
+        if (c.heard)
+        {
+            EXPECT_DOUBLE_EQ(listener.elapsed, c.elapsed);
+            EXPECT_EQ(listener.limit, c.limit);
+        }
+    }
 }
 
 TEST(HvHighResTimer, TicksConvertAtTheCounterFrequency)
@@ -124,6 +146,19 @@ TEST(HvHighResTimer, TicksConvertAtTheCounterFrequency)
     const int64_t a = HvHighResTimerTicks();
     const int64_t b = HvHighResTimerTicks();
     EXPECT_GE(b, a);
+}
+
+TEST(HvHighResTimer, ReadsAHandedInCounterAndThePlatformsOnceItIsGone)
+{
+    {
+        DrivenClock clock;
+        EXPECT_EQ(HvHighResTimerTicks(), DrivenClock::kStart);
+        DrivenClock::Advance(1.0);
+        EXPECT_EQ(HvHighResTimerTicks(), DrivenClock::kStart + HvHighResTimerFrequency());
+    }
+    // The platform's counter again: read after it, never behind it.
+    const int64_t platform = HvPlatformCounter();
+    EXPECT_GE(HvHighResTimerTicks(), platform);
 }
 
 namespace
@@ -229,18 +264,28 @@ TEST(TimedLock, SerialisesAndCountsEveryEntryUnderContention)
 
 TEST(TimedLock, AWaitingThreadLeavesTheHoldersTimerAloneAndMeasuresItsOwnWait)
 {
+    DrivenClock clock;
     TimedLock lock;
     TimedLockInit(&lock);
     TimedLockEnter(&lock);
     const int64_t holderStart = lock.timer.start;
+    DrivenClock::Advance(0.010);
+    const int64_t readsBeforeWaiter = DrivenClock::Reads();
     std::atomic<bool> entered { false };
     std::thread waiter([&] {
         TimedLockEnter(&lock);
         entered = true;
         TimedLockLeave(&lock);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    // Still ours: the waiter has not entered and has not written the timer.
+    // The waiter has taken its start time once it has read the counter; only
+    // then does the held lock keep it waiting for 30 ms of the test's clock.
+    // (Waited for up to a minute: a thread on a busy machine may start late.)
+    for (int i = 0; i < 60000 && DrivenClock::Reads() == readsBeforeWaiter; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DrivenClock::Advance(0.030);
+    // A moment for the waiter to reach the lock (the checks hold however long
+    // it takes): it neither enters nor writes the holder's timer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(entered.load());
     EXPECT_EQ(lock.timer.start, holderStart);
     EXPECT_EQ(lock.timer.stats.count, 1);
@@ -248,7 +293,8 @@ TEST(TimedLock, AWaitingThreadLeavesTheHoldersTimerAloneAndMeasuresItsOwnWait)
     waiter.join();
     EXPECT_TRUE(entered.load());
     EXPECT_EQ(lock.timer.stats.count, 2);
-    EXPECT_GE(RunningStatsMax(&lock.timer.stats), 0.025);
+    EXPECT_DOUBLE_EQ(RunningStatsMin(&lock.timer.stats), 0.0) << "the holder found the lock free";
+    EXPECT_DOUBLE_EQ(RunningStatsMax(&lock.timer.stats), 0.030) << "the waiter's wait, from its own start";
     TimedLockDestroy(&lock);
 }
 

@@ -1,5 +1,6 @@
 #include "HvLog.h"
 #include "LogCapture.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -53,13 +53,8 @@ protected:
     // A log file in a fresh temporary folder.
     std::string TempLogPath()
     {
-        namespace fs = std::filesystem;
-        const char* base = std::getenv("VLM_TEST_TMP");
-        std::error_code ec;
-        fs::path root = base != nullptr ? fs::path(base) : fs::temp_directory_path(ec);
-        std::random_device random;
-        const fs::path dir = root / ("hvlog-" + std::to_string(random()) + "-" + std::to_string(random()));
-        if (!fs::create_directories(dir, ec))
+        const std::filesystem::path dir = testtmp::MakeFolder("hvlog-");
+        if (dir.empty())
             return {};
         tempDir = dir.string();
         return (dir / "Velmora 6 log.txt").string();

@@ -1,6 +1,7 @@
 // The platform layer, on whichever system the tests run (Linux, or Windows
 // under Wine): the same expectations hold for every implementation.
 #include "HvPlatform.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -225,18 +226,33 @@ TEST(HvPlatformClock, CounterRunsForwardAtItsFrequency)
 {
     const int64_t frequency = HvPlatformCounterFrequency();
     ASSERT_GT(frequency, 0);
-    // The counted interval encloses the wall-clock one.
-    const int64_t start = HvPlatformCounter();
-    const auto wallStart = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto wallStop = std::chrono::steady_clock::now();
-    const int64_t stop = HvPlatformCounter();
-    ASSERT_GT(stop, start);
-    const double wall = std::chrono::duration<double>(wallStop - wallStart).count();
-    const double counted = static_cast<double>(stop - start) / static_cast<double>(frequency);
-    // Loose bounds: a wrong frequency is off by orders of magnitude.
-    EXPECT_GT(counted, 0.9 * wall - 0.002);
-    EXPECT_LT(counted, 2.0 * wall + 0.1);
+    using Steady = std::chrono::steady_clock;
+    const auto seconds = [](Steady::time_point a, Steady::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    const auto counted = [frequency](int64_t a, int64_t b) {
+        return static_cast<double>(b - a) / static_cast<double>(frequency);
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    // Two nested pairs of readings against the standard library's steady
+    // clock: the counter's interval encloses the steady one in the first and
+    // lies inside it in the second, whatever the scheduler does in between.
+    // A counter that runs slower than its frequency fails the first, a faster
+    // one the second (the margins cover the clocks' resolutions).
+    const int64_t outerStart = HvPlatformCounter();
+    const Steady::time_point innerStart = Steady::now();
+    pause();
+    const Steady::time_point innerStop = Steady::now();
+    const int64_t outerStop = HvPlatformCounter();
+    EXPECT_GT(outerStop, outerStart);
+    EXPECT_GE(counted(outerStart, outerStop), 0.95 * seconds(innerStart, innerStop) - 1e-4);
+
+    const Steady::time_point wideStart = Steady::now();
+    const int64_t narrowStart = HvPlatformCounter();
+    pause();
+    const int64_t narrowStop = HvPlatformCounter();
+    const Steady::time_point wideStop = Steady::now();
+    EXPECT_LE(counted(narrowStart, narrowStop), 1.05 * seconds(wideStart, wideStop) + 1e-4);
 }
 
 TEST(HvPlatformClock, LocalTimeIsTheCalendarsTime)
@@ -280,12 +296,9 @@ TEST(HvPlatformThread, IdentifiersTellThreadsApart)
 TEST(HvPlatformFile, FlushedLinesAreInTheFile)
 {
     namespace fs = std::filesystem;
-    const char* base = std::getenv("VLM_TEST_TMP");
-    std::error_code ec;
-    const fs::path dir = (base != nullptr ? fs::path(base) : fs::temp_directory_path(ec)) /
-                         ("hvplatform-" + std::to_string(std::random_device()()));
-    ASSERT_TRUE(fs::create_directories(dir, ec)) << dir;
-    const fs::path path = dir / "flushed.txt";
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path path = folder.path / "flushed.txt";
 
     FILE* f = fopen(path.string().c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -296,7 +309,6 @@ TEST(HvPlatformFile, FlushedLinesAreInTheFile)
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "first line\n");
     fclose(f);
-    fs::remove_all(dir, ec);
 
     EXPECT_FALSE(HvPlatformFlushFile(nullptr));
 }
@@ -304,14 +316,13 @@ TEST(HvPlatformFile, FlushedLinesAreInTheFile)
 TEST(HvPlatformFile, OpensAFileByItsUtf8Path)
 {
     namespace fs = std::filesystem;
-    const char* base = std::getenv("VLM_TEST_TMP");
-    std::error_code ec;
-    const fs::path dir = (base != nullptr ? fs::path(base) : fs::temp_directory_path(ec)) /
-                         ("hvplatform-" + std::to_string(std::random_device()()));
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     // A user folder may hold characters outside any ANSI code page.
     const std::string name = "\xc3\x86r\xc3\xb8 \xe6\x97\xa5\xe6\x9c\xac log.txt";
     const fs::path path = dir / fs::u8path(name);
-    ASSERT_TRUE(fs::create_directories(dir, ec)) << dir;
+    std::error_code ec;
 
     FILE* f = HvPlatformOpenFile((dir.u8string() + "/" + name).c_str(), "a");
     ASSERT_NE(f, nullptr);
@@ -320,7 +331,6 @@ TEST(HvPlatformFile, OpensAFileByItsUtf8Path)
     EXPECT_TRUE(fs::exists(path, ec));
     EXPECT_EQ(HvPlatformOpenFile((dir.u8string() + "/missing/x.txt").c_str(), "r"), nullptr);
     EXPECT_EQ(HvPlatformOpenFile(nullptr, "r"), nullptr);
-    fs::remove_all(dir, ec);
 }
 
 TEST(HvPlatformFp, FlushToZeroAndDenormalsAreZeroTakeEffect)

@@ -1,3 +1,4 @@
+#include "DrivenClock.h"
 #include "FxAlloc.h"
 #include "FxParamFmt.h"
 #include "FxTiming.h"
@@ -9,14 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -29,7 +28,7 @@ struct EffectProbe
     int sidechainChanges = 0;
     int processCalls = 0;
     uint32_t fpControlInProcess = 0;
-    int sleepMs = 0;
+    double processSeconds = 0.0;  // how far each Process moves a DrivenClock on
 };
 
 // A gain stage: multiplies every channel by its "Gain" parameter.
@@ -47,8 +46,7 @@ public:
     {
         ++probe->processCalls;
         probe->fpControlInProcess = MxcsrGet();
-        if (probe->sleepMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(probe->sleepMs));
+        DrivenClock::Advance(probe->processSeconds);
         for (int c = 0; c < numOut; ++c)
             for (int64_t i = 0; i < n; ++i)
                 out[c][i] = in[c][i] * gain.value;
@@ -311,12 +309,21 @@ TEST(HvfxC, ProcessFlushesDenormalsInsideAndRestoresTheModeOnExit)
     MxcsrSet(original);
 }
 
-TEST(HvfxC, SlowBufferCountsAsOverrunAtAnyLogLevel)
+TEST(HvfxC, BufferLongerThanItsAudioCountsAsOverrunAtAnyLogLevel)
 {
+    DrivenClock clock;
     EffectProbe probe;
     TestContainer container(&probe);
     ASSERT_TRUE(container.CreateEffect(MakeContext(48000.0f, 2, 0, 2)));
-    probe.sleepMs = 20;  // 480 samples at 48000 Hz last 10 ms
+    // 480 samples at 48000 Hz last 10 ms.
+    probe.processSeconds = 0.009;
+    {
+        LogCapture detailed(kHvLogDetailed);
+        ProcessOnes(&container, 480);
+        EXPECT_EQ(container.GetNumOver(), 0);
+        EXPECT_EQ(detailed.Count("overrun detected"), 0);
+    }
+    probe.processSeconds = 0.020;
     {
         LogCapture quiet(kHvLogInfo);
         ProcessOnes(&container, 480);
@@ -327,21 +334,22 @@ TEST(HvfxC, SlowBufferCountsAsOverrunAtAnyLogLevel)
         LogCapture detailed(kHvLogDetailed);
         ProcessOnes(&container, 480);
         EXPECT_EQ(container.GetNumOver(), 2);
-        ASSERT_EQ(detailed.Count("overrun detected: 480 samps took"), 1);
-        EXPECT_EQ(detailed.Count("expected < 10 ms"), 1);
+        EXPECT_EQ(detailed.Count("overrun detected: 480 samps took 20 ms, expected < 10 ms"), 1) << detailed.All();
     }
-    probe.sleepMs = 0;
+    EXPECT_EQ(container.GetBufferTimes()->count, 3);
+    EXPECT_DOUBLE_EQ(container.GetBufferTimes()->min, 0.009);
+    EXPECT_DOUBLE_EQ(container.GetBufferTimes()->max, 0.020);
 }
 
 TEST(HvfxC, OverrunCountStopsAtItsLargestValue)
 {
+    DrivenClock clock;
     EffectProbe probe;
     TestContainer container(&probe);
     ASSERT_TRUE(container.CreateEffect(MakeContext(48000.0f, 2, 0, 2)));
     container.SetNumOver(INT32_MAX);  // as after weeks of overruns
-    probe.sleepMs = 3;                // 48 samples at 48000 Hz last 1 ms
+    probe.processSeconds = 0.003;     // 48 samples at 48000 Hz last 1 ms
     ProcessOnes(&container, 48);
-    probe.sleepMs = 0;
     EXPECT_EQ(container.GetNumOver(), INT32_MAX);
     EXPECT_EQ(container.GetBufferLengths()->count, 1) << "the buffer itself is still counted";
 }

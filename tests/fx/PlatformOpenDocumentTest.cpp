@@ -1,6 +1,7 @@
 // The Linux opener; the Windows one goes through the shell's own open verb.
 #if !defined(_WIN32)
 #include "HvPlatform.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,8 @@ class FakeOpener : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vlm-open-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = testtmp::MakeFolder("vlm-open-").string();
+        ASSERT_FALSE(folder.empty());
         record = folder + "/opened.txt";
         const std::string opener = folder + "/xdg-open";
         std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << record << "\"\n";
@@ -34,11 +34,14 @@ protected:
     void TearDown() override
     {
         setenv("PATH", savedPath.c_str(), 1);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
     }
+    // The opener runs in a process of its own: its record is waited for, for
+    // up to a minute on a busy machine, and returned as soon as it is there.
     std::string WaitForRecord() const
     {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 6000; ++i)
         {
             std::ifstream in(record);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

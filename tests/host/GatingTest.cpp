@@ -42,7 +42,9 @@ const PresetTexts kPresetTexts[] = {
     { "-24", "2", "5", "75", "3", "1" },
 };
 
-void ApplyPreset(HostedPlugin& plugin, int preset)
+// Applies the preset and waits until the host holds its latency, which the
+// module reports on the message thread.
+void ApplyPreset(HostedPlugin& plugin, int preset, int latency)
 {
     const PresetTexts& t = kPresetTexts[preset];
     plugin.SetParameterFromText(kEnable, "On");
@@ -55,7 +57,7 @@ void ApplyPreset(HostedPlugin& plugin, int preset)
     plugin.SetParameterFromText(kKnee, t.knee);
     plugin.SetParameterFromText(kGain, "0");
     plugin.SetParameterFromText(kMonGain, "0");
-    HostedPlugin::Settle(100);  // the latency report lands on the message thread
+    SettleUntilLatency(plugin, latency);
 }
 
 // A tone with a sample on every crest (48 samples a period), in segments of
@@ -136,8 +138,8 @@ TEST_F(HostedPluginTest, FactoryPresetsGateWithTheCurvesGainAndTheReportedLatenc
             SCOPED_TRACE(juce::String(p.name) + " at " + juce::String(rate) + " Hz, " + juce::String(c.loudDb) +
                          " and " + juce::String(c.quietDb) + " dB");
             plugin->Prepare(rate, 512);
-            ApplyPreset(*plugin, c.preset);
             const int look = (int) ((float) rate * gateref::LookaheadMs(p.lookIndex) / 1000.0f);
+            ApplyPreset(*plugin, c.preset, look);
             ASSERT_EQ(plugin->Latency(), look);
 
             // An open gate with a spike on a zero crossing, then the two levels.
@@ -193,7 +195,7 @@ TEST_F(HostedPluginTest, BypassPassesTheInputAfterItsCrossfadeAndReportsNoLatenc
     const juce::AudioBuffer<float> x = MakeDemoSignal(spec);
 
     plugin->SetParameter(bypass, 1.0f);
-    HostedPlugin::Settle(100);
+    SettleUntilLatency(*plugin, 0);
     EXPECT_EQ(plugin->Latency(), 0);
     RenderResult r = plugin->Render(x, {});
     ASSERT_TRUE(r.ok) << r.error;
@@ -205,7 +207,7 @@ TEST_F(HostedPluginTest, BypassPassesTheInputAfterItsCrossfadeAndReportsNoLatenc
 
     // Back on: gated again, and the lookahead is the latency once more.
     plugin->SetParameter(bypass, 0.0f);
-    HostedPlugin::Settle(100);
+    SettleUntilLatency(*plugin, 96);
     EXPECT_EQ(plugin->Latency(), 96);
     r = plugin->Render(x, {});
     ASSERT_TRUE(r.ok) << r.error;
@@ -232,14 +234,14 @@ TEST_F(HostedPluginTest, MonitorOutputsWhatTheGateRemovedTimesTheMonitorGain)
         // The same settings and start, once listening to the output and once
         // to the monitor.
         plugin->Prepare(48000.0, 480);
-        ApplyPreset(*plugin, 2);  // Medium Gate: 5 ms lookahead
+        ApplyPreset(*plugin, 2, 240);  // Medium Gate: 5 ms lookahead
         plugin->SetParameterFromText(kMonGain, "-6");
         const RenderResult normal = plugin->Render(x, {});
         ASSERT_TRUE(normal.ok) << normal.error;
 
         plugin->Prepare(48000.0, 480);  // back to the start
         plugin->SetParameterFromText(kMonitor, "On");
-        HostedPlugin::Settle(50);
+        SettleUntilLatency(*plugin, 240);
         const int look = plugin->Latency();
         ASSERT_EQ(look, 240);
         const RenderResult monitor = plugin->Render(x, {});

@@ -1,10 +1,11 @@
 #include "HostTestSupport.h"
 
 #include "HostRuntime.h"
+#include "NoSharedDisplay.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace
 {
@@ -18,9 +19,14 @@ public:
         const juce::File home = TestFolder().getChildFile("home");
         home.createDirectory();
         setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        testenv::KeepOffSharedDisplays();
         runtime = std::make_unique<HostRuntime>();
     }
-    void TearDown() override { runtime.reset(); }
+    void TearDown() override
+    {
+        runtime.reset();
+        TestFolder().deleteRecursively();
+    }
 
 private:
     std::unique_ptr<HostRuntime> runtime;
@@ -39,13 +45,9 @@ juce::String PluginBundlePath()
 juce::File TestFolder()
 {
     static const juce::File folder = [] {
-        const char* base = std::getenv("VLM_TEST_TMP");
-        const juce::File root = base != nullptr && *base != '\0' ? juce::File(juce::String::fromUTF8(base))
-                                                                 : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        const juce::File mine = root.getChildFile("host-" + juce::String((int) getpid()));
-        mine.deleteRecursively();
-        mine.createDirectory();
-        return mine;
+        const std::filesystem::path mine = testtmp::MakeFolder("host-");
+        EXPECT_FALSE(mine.empty()) << "no temporary folder";
+        return mine.empty() ? juce::File() : juce::File(juce::String::fromUTF8(mine.u8string().c_str()));
     }();
     return folder;
 }
@@ -82,4 +84,11 @@ juce::MemoryBlock FloatChunk(const std::vector<float>& values)
         memcpy(static_cast<char*>(chunk.getData()) + 4 * i, &bits, 4);
     }
     return chunk;
+}
+
+bool SettleUntilLatency(const HostedPlugin& plugin, int latency)
+{
+    for (int slice = 0; slice < 12000 && plugin.Latency() != latency; ++slice)
+        HostedPlugin::Settle(5);
+    return plugin.Latency() == latency;
 }

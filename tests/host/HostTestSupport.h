@@ -12,7 +12,8 @@
 // The bundle under test: $VLM_PLUGIN_BUNDLE, else the one this build made.
 juce::String PluginBundlePath();
 
-// A fresh folder of this test process (under $VLM_TEST_TMP when set).
+// A fresh folder of this test process (under $VLM_TEST_TMP when set), made
+// atomically and removed when the test program ends.
 juce::File TestFolder();
 
 // Loads the bundle under test; fails the current test when it cannot.
@@ -25,6 +26,12 @@ std::vector<float> ParameterValues(const HostedPlugin& plugin);
 juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin);
 // Floats as a little-endian chunk, as the module stores its values.
 juce::MemoryBlock FloatChunk(const std::vector<float>& values);
+
+// Runs the message loop until the host holds this latency, for up to a minute
+// (a loaded machine may deliver the module's report late); returns whether it
+// came to hold. A report that must reach the host is waited for with this,
+// never for a fixed time.
+bool SettleUntilLatency(const HostedPlugin& plugin, int latency);
 
 // A fixture with the module loaded.
 class HostedPluginTest : public ::testing::Test

@@ -55,7 +55,6 @@ TEST_F(HostedPluginTest, AutomatedLatencyChangesTakeNoExtraLockOnTheAudioThread)
                                                  << gain.audit.PluginMutexLocks() << " with the monitor gain";
     // Told on the host's UI thread: at its next call there (this host lends
     // no run loop), here a parameter write through the edit controller.
-    HostedPlugin::Settle(200);
     plugin->SetParameter(kMonGain, 0.3f);
     EXPECT_EQ(plugin->Latency(), 48) << "the last step's latency still reaches the host";
 }

@@ -244,14 +244,14 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     ASSERT_EQ(plugin->Latency(), 96);
 
     plugin->SetParameter(kLook, 1.0f);  // 5 ms
-    HostedPlugin::Settle(200);
+    SettleUntilLatency(*plugin, 240);
     EXPECT_EQ(plugin->Latency(), 240);
 
     plugin->SetParameter(kBypass, 1.0f);
-    HostedPlugin::Settle(200);
+    SettleUntilLatency(*plugin, 0);
     EXPECT_EQ(plugin->Latency(), 0);
     plugin->SetParameter(kBypass, 0.0f);
-    HostedPlugin::Settle(200);
+    SettleUntilLatency(*plugin, 240);
     EXPECT_EQ(plugin->Latency(), 240);
 
     // Automation that arrives with the process calls, on the audio thread.
@@ -266,7 +266,6 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     const RenderResult result = plugin->Render(MakeDemoSignal(spec), options);
     ASSERT_TRUE(result.ok) << result.error;
     // The host hears of it on its UI thread, at its next call there.
-    HostedPlugin::Settle(200);
     plugin->Release();
     EXPECT_EQ(plugin->Latency(), 48);
     plugin->Prepare(48000.0, 512);
@@ -276,6 +275,6 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     values.resize(10);
     values[kLook] = 0.0f;
     plugin->LoadComponentState(FloatChunk(values).getData(), 40);
-    HostedPlugin::Settle(200);
+    SettleUntilLatency(*plugin, 0);
     EXPECT_EQ(plugin->Latency(), 0);
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -146,18 +147,24 @@ TEST_F(PrefsFileTest, TheInterProcessLockLivesInAFileOfItsOwn)
 }
 
 // Another process (here a child holding the lock with a plain fcntl lock, as
-// JUCE's lock does) makes a write wait until it lets go.
+// JUCE's lock does) makes a write wait until it lets go. The child looks at the
+// file just before it lets go: had the write gone ahead, it would be there.
+// (On a busy machine the write may start only after that look, which proves
+// less but never fails wrongly; no duration is measured.)
 TEST_F(PrefsFileTest, AWriteWaitsWhileAnotherProcessHoldsTheLock)
 {
     HvPrefs prefs(file);
     const juce::File marker = file.getSiblingFile("child-has-lock");
     const std::string lockPath = HvPrefs::getLockName(file).toStdString();
     const std::string markerPath = marker.getFullPathName().toStdString();
+    const std::string filePath = file.getFullPathName().toStdString();
+    const std::string before = file.loadFileAsString().toStdString();
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+        // Only calls that are safe after fork() in a threaded process.
         const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
         struct flock fl = {};
         fl.l_type = F_WRLCK;
@@ -166,19 +173,26 @@ TEST_F(PrefsFileTest, AWriteWaitsWhileAnotherProcessHoldsTheLock)
             _exit(1);
         close(open(markerPath.c_str(), O_WRONLY | O_CREAT, 0644));
         usleep(600 * 1000);
-        _exit(0);
+        static char now[65536];
+        const int in = open(filePath.c_str(), O_RDONLY);
+        const ssize_t length = in >= 0 ? read(in, now, sizeof now) : -1;
+        const bool unchanged = length == static_cast<ssize_t>(before.size()) &&
+                               memcmp(now, before.data(), before.size()) == 0;
+        _exit(unchanged ? 0 : 2);
     }
-    for (int i = 0; i < 500 && !marker.exists(); ++i)
+    for (int i = 0; i < 6000 && !marker.exists(); ++i)
         juce::Thread::sleep(10);
-    ASSERT_TRUE(marker.exists()) << "the child did not take the lock";
-
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE(prefs.setInt(HvPrefs::kKnobDragMode, 3));
-    const juce::uint32 waited = juce::Time::getMillisecondCounter() - start;
+    const bool childHasLock = marker.exists();
+    if (childHasLock)
+    {
+        EXPECT_TRUE(prefs.setInt(HvPrefs::kKnobDragMode, 3));
+    }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_GE(waited, 300u) << "the write went ahead while another process held the lock";
+    ASSERT_TRUE(childHasLock) << "the child did not take the lock";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the child could not lock";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write went ahead while another process held the lock";
     EXPECT_EQ(Reopen()->getKnobDragMode(), 3);
 }
 

@@ -1,5 +1,8 @@
 #include "PluginTestEnvironment.h"
 
+#include "NoSharedDisplay.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,16 +15,9 @@ namespace
 {
 juce::File gHome;
 
-// Made in one step under a unique name: test processes run side by side,
-// and two of them must never share (and then delete) one folder.
-juce::File MakeUniqueFolder(const juce::File& parent, const juce::String& prefix)
+juce::File FolderOf(const std::filesystem::path& path)
 {
-    std::string pattern = parent.getChildFile(prefix + "XXXXXX").getFullPathName().toStdString();
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    if (mkdtemp(path.data()) == nullptr)
-        return {};
-    return juce::File(juce::String::fromUTF8(path.data()));
+    return path.empty() ? juce::File() : juce::File(juce::String::fromUTF8(path.u8string().c_str()));
 }
 
 class PluginTestEnvironment : public ::testing::Environment
@@ -29,8 +25,10 @@ class PluginTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        gHome = MakeUniqueFolder(juce::File::getSpecialLocation(juce::File::tempDirectory), "vlm-plugin-tests-");
+        gHome = FolderOf(testtmp::MakeFolder("vlm-plugin-tests-"));
+        ASSERT_TRUE(gHome.isDirectory()) << "no temporary HOME";
         setenv("HOME", gHome.getFullPathName().toRawUTF8(), 1);
+        testenv::KeepOffSharedDisplays();
         // A plain executable has no JUCE application; without this JUCE's GUI
         // start-up would look for one.
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
@@ -59,11 +57,21 @@ juce::File Home()
 
 juce::File NewFolder(const juce::String& prefix)
 {
-    return MakeUniqueFolder(gHome, prefix);
+    const juce::File folder = FolderOf(testtmp::MakeFolderIn(std::filesystem::u8path(gHome.getFullPathName().toStdString()),
+                                                             prefix.toStdString()));
+    EXPECT_TRUE(folder.isDirectory()) << "no temporary folder " << prefix;
+    return folder;
 }
 
 void PumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done)
+{
+    for (int slice = 0; slice < 12000 && !done(); ++slice)
+        PumpMessages(5);
+    return done();
 }
 }

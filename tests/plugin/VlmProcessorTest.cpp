@@ -251,7 +251,7 @@ TEST_F(ProcessorTest, SameChannelsAndRateKeepTheEffectWhateverTheBlockSize)
         processor->prepareToPlay(48000.0, 77);
         EXPECT_FALSE(log.Contains("re-creating effect")) << log.All();
     }
-    plugintest::PumpMessages(100);
+    EXPECT_TRUE(plugintest::PumpMessagesUntil([&] { return changes.changes > 0; }));
     processor->removeChangeListener(&changes);
     EXPECT_EQ(processor->getFx()->GetFx(), effect);
     EXPECT_FLOAT_EQ(processor->getParamValue(2), -10.0f);
@@ -418,7 +418,7 @@ TEST_F(LatencyTest, HostAutomationOnTheMessageThreadIsReportedAfterwards)
 {
     Param(6).setValue(Look(3));
     EXPECT_EQ(processor->getFx()->GetLatency(), 240) << "the engine follows at once";
-    plugintest::PumpMessages(200);
+    plugintest::PumpMessagesUntil([&] { return processor->getLatencySamples() == 240; });
     EXPECT_EQ(processor->getLatencySamples(), 240);
     EXPECT_EQ(watch.reported, std::vector<int>({ 240 }));
 }
@@ -428,7 +428,7 @@ TEST_F(LatencyTest, HostAutomationOnTheAudioThreadIsReportedAfterwards)
     std::thread audio([this] { Param(6).setValue(Look(1)); });
     audio.join();
     EXPECT_EQ(processor->getFx()->GetLatency(), 48);
-    plugintest::PumpMessages(300);
+    plugintest::PumpMessagesUntil([&] { return processor->getLatencySamples() == 48; });
     EXPECT_EQ(processor->getLatencySamples(), 48);
     EXPECT_EQ(watch.reported, std::vector<int>({ 48 }));
 }
@@ -436,10 +436,10 @@ TEST_F(LatencyTest, HostAutomationOnTheAudioThreadIsReportedAfterwards)
 TEST_F(LatencyTest, TheHostsBypassReportsTheLatencyOfTheDisabledGate)
 {
     Bypass().setValue(1.0f);
-    plugintest::PumpMessages(200);
+    plugintest::PumpMessagesUntil([&] { return processor->getLatencySamples() == 0; });
     EXPECT_EQ(processor->getLatencySamples(), 0);
     Bypass().setValue(0.0f);
-    plugintest::PumpMessages(200);
+    plugintest::PumpMessagesUntil([&] { return processor->getLatencySamples() == 96; });
     EXPECT_EQ(processor->getLatencySamples(), 96);
     EXPECT_EQ(watch.reported, std::vector<int>({ 0, 96 }));
 }
@@ -450,7 +450,7 @@ TEST_F(LatencyTest, AStateLoadIsReportedAfterwards)
     values[6] = Look(0);
     const juce::MemoryBlock block = FloatBlock(values);
     processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    plugintest::PumpMessages(200);
+    plugintest::PumpMessagesUntil([&] { return processor->getLatencySamples() == 0; });
     EXPECT_EQ(processor->getLatencySamples(), 0);
 }
 

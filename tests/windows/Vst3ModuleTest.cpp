@@ -209,7 +209,7 @@ TEST_F(ModuleTest, LatencyIsTheLookaheadWhileTheGateIsOn)
     instance->SetParameter(Id(*instance, "Gate look"), 1.0);
     ASSERT_TRUE(instance->Activate(44100.0, 512, 2, error)) << error;
     EXPECT_EQ(instance->Processor()->getLatencySamples(), 220u);
-    vst3host::Instance::PumpMessages(200);
+    vst3host::Instance::PumpMessagesUntil([&] { return instance->Handler().restarts > restartsBefore; });
     EXPECT_GT(instance->Handler().restarts, restartsBefore);
     EXPECT_NE(instance->Handler().restartFlags & Vst::kLatencyChanged, 0);
     instance->Deactivate();

@@ -608,4 +608,11 @@ void Instance::PumpMessages(int milliseconds)
         Sleep(1);
     } while (GetTickCount() - start < static_cast<DWORD>(milliseconds));
 }
+
+bool Instance::PumpMessagesUntil(const std::function<bool()>& done)
+{
+    for (int slice = 0; slice < 12000 && !done(); ++slice)
+        PumpMessages(5);
+    return done();
+}
 }  // namespace vst3host

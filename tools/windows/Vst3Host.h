@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,9 @@ public:
     // Dispatches the calling thread's window messages for a while, so that
     // what the plug-in posted to its message thread arrives.
     static void PumpMessages(int milliseconds);
+    // Dispatches them until done() holds, for up to a minute (a loaded machine
+    // may deliver a timer late); returns whether it came to hold.
+    static bool PumpMessagesUntil(const std::function<bool()>& done);
 
 private:
     Instance();

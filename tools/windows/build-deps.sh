@@ -16,7 +16,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 mkdir -p "$1"
 deps="$(cd "$1" && pwd)"
 src="$deps/src"
-jobs="$(nproc)"
+jobs="$("$root/tools/build-jobs.sh")"
 triples=(x86_64-w64-mingw32 i686-w64-mingw32)
 
 # Debian's source packages through a source list of our own, so that the
@@ -97,15 +97,7 @@ build_triple() {
   cmake_static googletest "$gtest_src" "$triple" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
 
-# Both triples at once; each build already uses every core, but configuring
-# is serial and leaves them idle.
-pids=()
+# One triple after the other, like the project's own builds.
 for triple in "${triples[@]}"; do
-  build_triple "$triple" &
-  pids+=($!)
+  build_triple "$triple"
 done
-status=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || status=1
-done
-exit $status

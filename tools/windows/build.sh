@@ -7,7 +7,14 @@
 #   BUILD/x64-tests/, x86-tests/  the module tests of tools/windows
 #   BUILD/wine/       the Wine prefix the tests run in
 #   BUILD/Velmora 6.vst3/Contents/{x86_64-win,x86-win}/Velmora 6.vst3
-#                     the VST 3 bundle with both modules
+#                     the VST 3 bundle with both modules, stripped
+#   BUILD/debug/{x86_64-win,x86-win}/Velmora 6.vst3.debug
+#                     their debug information, which each module names
+#                     (.gnu_debuglink): give a debugger this folder
+#
+# The two word sizes are built one after the other, each with JOBS compile
+# jobs (default: the cores) bounded by the available memory
+# (tools/build-jobs.sh): the JUCE translation units take up to 0.75 GiB each.
 #
 #   tools/windows/build.sh BUILD [--no-tests]
 set -euo pipefail
@@ -21,7 +28,6 @@ mkdir -p "$1"
 build="$(cd "$1" && pwd)"
 run_tests=1
 [ "${2:-}" = --no-tests ] && run_tests=0
-jobs="${JOBS:-$(nproc)}"
 started=$SECONDS
 
 "$root/tools/windows/install-deps.sh"
@@ -78,28 +84,46 @@ for arch in "${arches[@]}"; do
   fi
 done
 
-# Both word sizes at once: the links and code generators of one overlap the
-# compiles of the other.
-pids=()
+# One word size after the other: both at once would need twice the memory.
+# The job count is taken anew for each, from the memory available then.
 for arch in "${arches[@]}"; do
   folder="$build/${arch%%:*}"
+  jobs="$("$root/tools/build-jobs.sh")"
+  echo "== building ${arch%%:*} with $jobs jobs"
   { cmake --build "$folder" -j "$jobs" --target "${main_targets[@]}" &&
-    cmake --build "$folder-tests" -j "$jobs"; } &
-  pids+=($!)
+    cmake --build "$folder-tests" -j "$jobs"; } || { echo "Windows build failed (${arch%%:*})" >&2; exit 1; }
 done
-status=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || status=1
-done
-[ $status -eq 0 ] || { echo "Windows build failed" >&2; exit 1; }
 
-# One bundle holding both modules, as installers and hosts expect it.
-rm -rf "$bundle"
+# strip_module MODULE TRIPLE DEBUG-FILE: moves the module's debug information
+# and symbols into DEBUG-FILE and names that file in the module.
+strip_module() {
+  local module="$1" triple="$2" debug="$3"
+  mkdir -p "$(dirname "$debug")"
+  "$triple-objcopy" --only-keep-debug "$module" "$debug"
+  "$triple-objcopy" --strip-all --add-gnu-debuglink="$debug" "$module"
+  if "$triple-objdump" -h "$module" | grep ' \.debug_' >/dev/null; then
+    echo "$module still holds debug sections" >&2
+    exit 1
+  fi
+}
+
+# One bundle holding both modules, as installers and hosts expect it; the
+# modules in it are stripped, their debug information lies outside it.
+rm -rf "$bundle" "$build/debug"
 for arch in "${arches[@]}"; do
   cp -r "$build/${arch%%:*}/plugin/Velmora6_artefacts/Release/VST3/Velmora 6.vst3/." "$bundle/"
 done
+# platform folder in the bundle:triple
+for module_arch in x86_64-win:x86_64-w64-mingw32 x86-win:i686-w64-mingw32; do
+  platform="${module_arch%%:*}"
+  strip_module "$bundle/Contents/$platform/Velmora 6.vst3" "${module_arch#*:}" \
+    "$build/debug/$platform/Velmora 6.vst3.debug"
+done
 echo "modules:"
-find "$bundle" -type f -name '*.vst3' | sort | sed 's/^/  /'
+find "$bundle" -type f -name '*.vst3' | sort | while read -r module; do
+  echo "  $module ($(stat -c %s "$module") bytes)"
+done
+status=0
 
 if [ $run_tests -eq 1 ]; then
   for arch in "${arches[@]}"; do
