@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the static libraries the Windows modules and tests link, for each
-# MinGW-w64 triple, into DEPS/<triple>: libpng and libjpeg-turbo from Debian's
-# source packages (Debian ships no MinGW builds of them; JUCE's own copies are
-# removed from Debian's JUCE) and GoogleTest from /usr/src/googletest.
+# MinGW-w64 triple, into DEPS/<triple>: libpng, libjpeg-turbo and FFTW (single
+# precision) from Debian's source packages (Debian ships no MinGW builds of
+# them; JUCE's own copies of the first two are removed from Debian's JUCE) and
+# GoogleTest from /usr/src/googletest.
 # Everything is cached in DEPS: a second run only checks the stamps.
 #
 #   tools/windows/build-deps.sh DEPS
@@ -16,7 +17,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 mkdir -p "$1"
 deps="$(cd "$1" && pwd)"
 src="$deps/src"
-jobs="$(nproc)"
+# JOBS bounds the compile jobs of both triples together (they build at once).
+jobs="${JOBS:-$(nproc)}"
+jobs=$(( jobs > 1 ? jobs / 2 : 1 ))
 triples=(x86_64-w64-mingw32 i686-w64-mingw32)
 
 # Debian's source packages through a source list of our own, so that the
@@ -39,9 +42,9 @@ LIST
     -o Debug::NoLocking=1
   )
   apt-get -q "${opts[@]}" update
-  (cd "$src" && apt-get -q "${opts[@]}" source --download-only libpng1.6 libjpeg-turbo)
+  (cd "$src" && apt-get -q "${opts[@]}" source --download-only libpng1.6 libjpeg-turbo fftw3)
   local dsc
-  for dsc in "$src"/libpng1.6_*.dsc "$src"/libjpeg-turbo_*.dsc; do
+  for dsc in "$src"/libpng1.6_*.dsc "$src"/libjpeg-turbo_*.dsc "$src"/fftw3_*.dsc; do
     (cd "$src" && dpkg-source -x --no-check "$(basename "$dsc")")
   done
 }
@@ -53,11 +56,14 @@ source_dir() {
   echo "$dir"
 }
 
-if ! ls -d "$src"/libpng1.6-*/ >/dev/null 2>&1 || ! ls -d "$src"/libjpeg-turbo-*/ >/dev/null 2>&1; then
+have_source() { ls -d "$src/$1"-*/ >/dev/null 2>&1; }
+if ! have_source libpng1.6 || ! have_source libjpeg-turbo || ! have_source fftw3; then
+  rm -rf "$src"
   fetch_sources
 fi
 png_src="$(source_dir libpng1.6)"
 jpeg_src="$(source_dir libjpeg-turbo)"
+fftw_src="$(source_dir fftw3)"
 gtest_src=/usr/src/googletest
 
 # cmake_static NAME SOURCE TRIPLE [cmake options...]: configure, build and
@@ -95,6 +101,13 @@ build_triple() {
   grep -q '^typedef unsigned char boolean;' "$prefix/include/jconfig.h" \
     || { echo "unexpected jconfig.h in $prefix/include" >&2; exit 1; }
   cmake_static googletest "$gtest_src" "$triple" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  # FFTW picks its SIMD code at run time, so every kind is built in. The 32-bit
+  # ABI keeps the stack only 4-byte aligned: functions realign it for SSE spills.
+  local stack_flags=()
+  [ "$triple" = i686-w64-mingw32 ] && stack_flags=(-DCMAKE_C_FLAGS=-mincoming-stack-boundary=2)
+  cmake_static fftw3f "$fftw_src" "$triple" "${stack_flags[@]}" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DENABLE_FLOAT=ON -DENABLE_THREADS=OFF \
+    -DENABLE_SSE=ON -DENABLE_SSE2=ON -DENABLE_AVX=ON -DENABLE_AVX2=ON
 }
 
 # Both triples at once; each build already uses every core, but configuring
