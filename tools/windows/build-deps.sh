@@ -87,6 +87,28 @@ cmake_static() {
   echo "built $name for $triple"
 }
 
+# FFTW in single precision with its autotools build: its CMake build compiles
+# the whole library for the newest SIMD kind, while configure compiles only the
+# SIMD code for each kind and FFTW picks among them at run time. On 32-bit
+# Windows the stack is only 4-byte aligned: SIMD functions realign it.
+fftw_static() {
+  local triple="$1" prefix="$deps/$1"
+  local stamp="$prefix/.built-fftw3f-$(basename "$fftw_src")"
+  [ -f "$stamp" ] && return 0
+  local build="$deps/build/$triple/fftw3f"
+  rm -rf "$build"
+  mkdir -p "$build"
+  local options=(--host="$triple" --prefix="$prefix" --enable-float --enable-static --disable-shared
+                 --disable-fortran --disable-doc --enable-sse2 --enable-avx --enable-avx2 --with-our-malloc)
+  [ "$triple" = i686-w64-mingw32 ] && options+=(--with-incoming-stack-boundary=2)
+  (cd "$build" && CC="$triple-gcc-posix" "$fftw_src/configure" "${options[@]}") >"$build.log" 2>&1 \
+    || { tail -n 50 "$build.log" >&2; exit 1; }
+  make -C "$build" -j "$jobs" >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
+  make -C "$build" install >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
+  touch "$stamp"
+  echo "built fftw3f for $triple"
+}
+
 build_triple() {
   local triple="$1" prefix="$deps/$1"
   mkdir -p "$prefix"
@@ -101,13 +123,7 @@ build_triple() {
   grep -q '^typedef unsigned char boolean;' "$prefix/include/jconfig.h" \
     || { echo "unexpected jconfig.h in $prefix/include" >&2; exit 1; }
   cmake_static googletest "$gtest_src" "$triple" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-  # FFTW picks its SIMD code at run time, so every kind is built in. The 32-bit
-  # ABI keeps the stack only 4-byte aligned: functions realign it for SSE spills.
-  local stack_flags=()
-  [ "$triple" = i686-w64-mingw32 ] && stack_flags=(-DCMAKE_C_FLAGS=-mincoming-stack-boundary=2)
-  cmake_static fftw3f "$fftw_src" "$triple" "${stack_flags[@]}" \
-    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DENABLE_FLOAT=ON -DENABLE_THREADS=OFF \
-    -DENABLE_SSE=ON -DENABLE_SSE2=ON -DENABLE_AVX=ON -DENABLE_AVX2=ON
+  fftw_static "$triple"
 }
 
 # Both triples at once; each build already uses every core, but configuring
