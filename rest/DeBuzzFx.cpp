@@ -43,10 +43,6 @@ DeBuzzFx::DeBuzzFx(float sampleRate_, int numIn_, int mode_)
     writeIndex = 0;
     for (int c = 0; c < numIn; ++c)
         lines[c] = VecAlloc(static_cast<uint64_t>(lineSize));
-    // A bypass and a frequency change in one run queue five actions: room for
-    // them all, so the queue never grows on the audio thread.
-    ArrayListFree(&actions);
-    ArrayListInit(&actions, sizeof(InterpFxAction), 8, true);
 
     FxParamInit(&bypassParam, this, "", 0, 1, 0, SetBypass, false);
     bypassed = 0;
