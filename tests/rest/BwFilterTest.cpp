@@ -216,6 +216,7 @@ TEST(BwFilterDesigns, DesignIndexFindsTheNearestRow)
         { 8000.0f, 48000.0f, 128 }, { 8010.0f, 48000.0f, 128 },  { 1.0f, 48000.0f, 0 },
         { 0.0f, 48000.0f, 0 },      { 23990.0f, 48000.0f, 146 }, { 96000.0f, 48000.0f, 146 },
         { 40.0f, 48000.0f, 36 },    { 20.0f, 192000.0f, 0 },     { 20000.0f, 192000.0f, 120 },
+        { std::nanf(""), 48000.0f, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(BwFilterDesignIndex(Set(0), c.f, c.fs), c.row) << c.f << " Hz at " << c.fs;
