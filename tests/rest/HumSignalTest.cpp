@@ -145,8 +145,10 @@ double LargestStep(const std::vector<float>& y, size_t from, size_t to)
 
 struct HumCase
 {
-    double fundamental;
+    double fundamental;  // the section's setting
     float fs;
+    double actual;       // the hum's own fundamental: mains drift a little
+    double least;        // the reduction every harmonic must reach, dB
 };
 
 class HumReductionTest : public ::testing::TestWithParam<HumCase>
@@ -154,8 +156,9 @@ class HumReductionTest : public ::testing::TestWithParam<HumCase>
 };
 
 // Hum at 50 or 60 Hz with nine harmonics on program material: every harmonic
-// drops by at least 50 dB, and every program tone stays within its tolerance
-// (0.03 dB above 1 kHz, far from the notches).
+// drops by at least 50 dB on the notches (at least 15 dB when the mains run
+// 0.5 % off, a quarter of the notches' half width), and every program tone
+// stays within its tolerance (0.03 dB above 1 kHz, far from the notches).
 TEST_P(HumReductionTest, EveryHarmonicIsRemovedAndTheProgramStays)
 {
     const HumCase hc = GetParam();
@@ -167,8 +170,9 @@ TEST_P(HumReductionTest, EveryHarmonicIsRemovedAndTheProgramStays)
     SetRecord(*c, "Hum #harm", 10);
     SetRecord(*c, "Hum width", 0.1f);
 
-    const size_t settle = static_cast<size_t>(fs), window = static_cast<size_t>(2 * fs);
-    const std::vector<Tone> hum = Hum(hc.fundamental, 10);
+    // Four seconds: every tone and harmonic lies on the window's 0.25 Hz grid.
+    const size_t settle = static_cast<size_t>(fs), window = static_cast<size_t>(4 * fs);
+    const std::vector<Tone> hum = Hum(hc.actual, 10);
     const std::vector<float> program = Tones(kProgram, settle + window, fs);
     const std::vector<float> x = Sum(program, Tones(hum, settle + window, fs));
     const std::vector<float> y = Render(*c, x, 512);
@@ -179,7 +183,7 @@ TEST_P(HumReductionTest, EveryHarmonicIsRemovedAndTheProgramStays)
         const double before = Amplitude(x, settle, window, h.freq, fs);
         const double after = Amplitude(y, settle, window, h.freq, fs);
         const double reduction = Db(before / after);
-        EXPECT_GT(reduction, 50.0) << h.freq << " Hz";
+        EXPECT_GT(reduction, hc.least) << h.freq << " Hz";
         char text[48];
         std::snprintf(text, sizeof text, " %.0f Hz %.1f dB;", h.freq, reduction);
         figures += text;
@@ -191,15 +195,18 @@ TEST_P(HumReductionTest, EveryHarmonicIsRemovedAndTheProgramStays)
         (t.freq < 1000.0 ? worstLow : worstHigh) = std::max(t.freq < 1000.0 ? worstLow : worstHigh, std::fabs(change));
         EXPECT_LT(std::fabs(change), ProgramTolerance(t.freq)) << t.freq << " Hz";
     }
-    std::printf("hum %.0f Hz at %.0f Hz, reduction:%s program within %.3f dB below 1 kHz, %.4f dB above\n",
-                hc.fundamental, fs, figures.c_str(), worstLow, worstHigh);
+    std::printf("hum %.2f Hz (notches at %.0f Hz) at %.0f Hz, reduction:%s program within %.3f dB below 1 kHz,"
+                " %.4f dB above\n",
+                hc.actual, hc.fundamental, fs, figures.c_str(), worstLow, worstHigh);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mains, HumReductionTest,
-                         ::testing::Values(HumCase { 50.0, 48000.0f }, HumCase { 60.0, 48000.0f },
-                                           HumCase { 50.0, 44100.0f }, HumCase { 60.0, 96000.0f }),
+                         ::testing::Values(HumCase { 50.0, 48000.0f, 50.0, 50.0 }, HumCase { 60.0, 48000.0f, 60.0, 50.0 },
+                                           HumCase { 50.0, 44100.0f, 50.0, 50.0 }, HumCase { 60.0, 96000.0f, 60.0, 50.0 },
+                                           HumCase { 50.0, 48000.0f, 50.25, 15.0 },
+                                           HumCase { 60.0, 48000.0f, 59.75, 15.0 }),
                          [](const ::testing::TestParamInfo<HumCase>& p) {
-                             return std::to_string(static_cast<int>(p.param.fundamental)) + "HzAt" +
+                             return std::to_string(static_cast<int>(p.param.actual * 100)) + "cHzAt" +
                                     std::to_string(static_cast<int>(p.param.fs));
                          });
 
