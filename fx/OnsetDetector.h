@@ -4,10 +4,6 @@
 // given ratio above its smoothed version (and above an absolute floor), with
 // hysteresis for the fall. PeakEnvelope is the peak follower it uses. Records
 // plus free functions; memory from the allocation hooks. Audio thread only.
-//
-// So far only creation, parameters and destruction exist; the analysis
-// (OnsetDetectorProcess, PeakEnvelopeProcess) comes with the crackle repair's
-// processing.
 #pragma once
 
 #include "Biquad.h"
@@ -74,9 +70,17 @@ void OnsetDetectorFree(OnsetDetector* od);
 // Stores params; the envelope's time, the smoothing low-pass (1 / smoothing
 // time) and the linear ratios follow. Smoothing and on state stay.
 void OnsetDetectorSetParams(OnsetDetector* od, const OnsetParams& params);
+// Analyses numChannels channels of n samples (summed when there are several)
+// in chunks of kOnsetChunk; produces no audio. Each off-to-on transition above
+// the floor calls the callback with the running sample counter. The caller's
+// pointer array is left as it is.
+void OnsetDetectorProcess(OnsetDetector* od, const float* const in[], uint64_t n);
 
 PeakEnvelope* PeakEnvelopeCreate(float sampleRate, float time);
 // decay = OnePoleCoeff(sampleRate, 1 / time), state 0.
 void PeakEnvelopeInit(PeakEnvelope* e, float sampleRate, float time);
 void PeakEnvelopeSetTime(PeakEnvelope* e, float time);
+// Per sample: the state decays by the one-pole factor and jumps to |x| when
+// |x| is above it; out is the state. in may equal out.
+void PeakEnvelopeProcess(PeakEnvelope* e, const float* in, float* out, uint64_t n);
 void PeakEnvelopeFree(PeakEnvelope* e);  // null is ignored

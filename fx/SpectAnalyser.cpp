@@ -1,5 +1,6 @@
 #include "SpectAnalyser.h"
 
+#include "Fft.h"
 #include "FxAlloc.h"
 #include "HvLog.h"
 
@@ -59,6 +60,17 @@ void WriteRowLocked(SpectData* data, const float* values, int row, int replace, 
         data->ready = 1;
 }
 
+// One row of an analysed frame, under one acquisition of the lock: merged
+// into a frame that waits unread when peak hold is on, else replacing it.
+void WriteFrameRow(SpectData* data, const float* values, int row, bool peakHold, float scale)
+{
+    if (!RowUsable(data, row))
+        return;
+    SpectDataScope scope(data);
+    const int replace = peakHold && data->ready ? 0 : 1;
+    WriteRowLocked(data, values, row, replace, scale);
+}
+
 int64_t Min64(int64_t a, int64_t b)
 {
     return a < b ? a : b;
@@ -81,13 +93,30 @@ SpectConfig SanitisedConfig(const SpectConfig& in)
     return c;
 }
 
-// One hop completed. Analysis of the frame (unroll the ring oldest first,
-// window, zero-pad, transform, scaled power into the data) needs the FFT
-// wrapper; until it exists a hop publishes nothing and readers keep getting
-// "no new frame".
+// One hop completed: for each row the ring, unrolled oldest first, is
+// windowed, zero-padded to the FFT size and transformed; its power, scaled so
+// that a full-scale sine at a bin centre reads about 1, goes into the data.
+// With peak hold, a frame not yet read is merged by per-bin maximum.
 void AnalyseFrame(SpectAnalyser* a)
 {
-    (void)a;
+    if (a->fft == nullptr)
+        return;
+    const uint64_t frame = static_cast<uint64_t>(a->config.frameLength);
+    const uint64_t size = static_cast<uint64_t>(a->config.fftSize);
+    const uint64_t older = static_cast<uint64_t>(a->ringLength - a->ringPosition);
+    const float powerScale = a->scale * a->scale;
+    const FxComplex* spectrum = reinterpret_cast<const FxComplex*>(a->transform);
+    for (int r = 0; r < a->numRows; ++r)
+    {
+        const float* ring = a->rings[r];
+        VecCopy(a->transform, ring + a->ringPosition, older);
+        VecCopy(a->transform + older, ring, frame - older);
+        VecMul(a->transform, a->window, static_cast<int>(frame));
+        VecClear(a->transform + frame, size - frame);
+        FftForward(a->fft, a->transform);
+        VecMagSquared(a->power, spectrum, a->numBins);
+        WriteFrameRow(a->data, a->power, r, a->config.peakHold != 0, powerScale);
+    }
 }
 
 }  // namespace
@@ -258,7 +287,8 @@ bool SpectAnalyserCreate(SpectAnalyser* a, const SpectConfig& config, int numInp
             ok = ok && a->rings[r] != nullptr;
         }
     }
-    a->fft = nullptr;  // the FFT wrapper is not there yet
+    a->fft = FftCreate(0, static_cast<uint64_t>(a->config.fftSize));
+    ok = ok && a->fft != nullptr;
     if (!ok)
         HV_LOG(kHvLogError, kTag, "SpectAnalyserCreate: out of memory (frame %d fft %d)", a->config.frameLength,
                a->config.fftSize);
@@ -345,7 +375,7 @@ void SpectAnalyserDestroy(SpectAnalyser* a)
 {
     if (a == nullptr)
         return;
-    // The FFT wrapper will be freed here (FftFree) once the analyser owns one.
+    FftFree(a->fft);
     a->fft = nullptr;
     VecFree(a->transform);
     VecFree(a->power);

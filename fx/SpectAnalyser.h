@@ -7,12 +7,8 @@
 //
 // SpectAnalyser produces such frames: it collects its input in one ring per
 // row and, every hop, windows the last frame, transforms it and writes the
-// scaled power spectrum into its SpectData.
-//
-// Not yet processing: the analyser has no FFT yet. SpectAnalyserFeed fills the
-// rings and counts the hop, but a completed hop publishes no frame, so
-// SpectAnalyserRead keeps answering "no new frame" (false). The fft member
-// stays null until the FFT wrapper exists.
+// scaled power spectrum into its SpectData. The writer (the audio thread) and
+// the reader hold the record's lock only for copies of one row.
 #pragma once
 
 #include "FxTiming.h"
@@ -105,7 +101,7 @@ struct SpectAnalyser
     float* power;                    // numBins, owned
     float* window;                   // frameLength, owned
     SpectData* data;                 // {fftSize, numRows}, owned
-    Fft* fft;                        // full layout; null until the FFT wrapper exists
+    Fft* fft;                        // full layout, fftSize; owned
 };
 
 // Fills a record that the caller allocated zero-filled (FxCalloc): config
@@ -114,8 +110,8 @@ struct SpectAnalyser
 // least frameLength, overlap 1..frameLength; logged when changed). False when
 // an allocation fails; SpectAnalyserDestroy still cleans up.
 bool SpectAnalyserCreate(SpectAnalyser* analyser, const SpectConfig& config, int numInputs);
-// Takes numInputs channels of n samples into the rings (mono mix: their mean).
-// Stand-in: a completed hop analyses nothing yet (no FFT).
+// Takes numInputs channels of n samples into the rings (mono mix: their mean);
+// every hop analyses the last frame length of samples and publishes a frame.
 void SpectAnalyserFeed(SpectAnalyser* analyser, const float* const in[], int64_t n);
 // Rings zeroed, ring position and fill 0, its data cleared.
 void SpectAnalyserReset(SpectAnalyser* analyser);

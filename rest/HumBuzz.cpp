@@ -13,26 +13,6 @@ float DbToGain(float db)
     return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0));
 }
 
-int HarmonicsOf(float v)
-{
-    if (!(v == v))
-        return 1;
-    const float t = std::trunc(v);
-    if (t < 1.0f)
-        return 1;
-    if (t > static_cast<float>(kHumMaxHarmonics))
-        return kHumMaxHarmonics;
-    return static_cast<int>(t);
-}
-
-void InitDeBuzz(DeBuzzStandIn* d, DeBuzzMode mode)
-{
-    d->mode = mode;
-    FxParamInitRange(&d->bypassParam, 0.0f, 1.0f, 0.0f);
-    FxParamInitRange(&d->freqParam, 20.0f, 200.0f, 60.0f);
-    FxParamInitRange(&d->widthParam, 1.0f, 100.0f, 10.0f);
-}
-
 void Fade(GainRamp* r, float from, float to, bool ramp)
 {
     if (r == nullptr)
@@ -48,6 +28,21 @@ uint64_t RampSamples(float sampleRate)
         return 0;
     return static_cast<uint64_t>(std::min(t, 1073741824.0));
 }
+
+// The first numIn outputs (main) or the second (monitor).
+struct OutputHalves
+{
+    float* main[kHumBuzzMaxChannels];
+    float* monitor[kHumBuzzMaxChannels];
+    OutputHalves(float* out[], int numIn)
+    {
+        for (int c = 0; c < numIn; ++c)
+        {
+            main[c] = out[c];
+            monitor[c] = out[numIn + c];
+        }
+    }
+};
 }
 
 HumBuzz::HumBuzz(float sampleRate_, int numIn_)
@@ -58,10 +53,12 @@ HumBuzz::HumBuzz(float sampleRate_, int numIn_)
     SetChunkOnly(false);
     SetBlockSize(kHumBuzzBlock);
 
-    notchBank.kind = kHumBankNotch;
-    bandBank.kind = kHumBankBandPass;
-    InitDeBuzz(&deBuzz, kDeBuzzRemove);
-    InitDeBuzz(&deBuzzMon, kDeBuzzIsolate);
+    notchBank = HumNotchBankCreate(sampleRate, numIn, kHumBankNotch);
+    bandBank = HumNotchBankCreate(sampleRate, numIn, kHumBankBandPass);
+    deBuzz = new DeBuzzFx(sampleRate, numIn, kDeBuzzRemove);
+    deBuzzMon = new DeBuzzFx(sampleRate, numIn, kDeBuzzIsolate);
+    bwMain = BwFilterPairCreate(numIn, sampleRate);
+    bwMon = BwMonitorPairCreate(numIn, sampleRate);
 
     sectionGain = GainRampCreate(numIn);
     monitorGain = GainRampCreate(numIn);
@@ -74,6 +71,11 @@ HumBuzz::HumBuzz(float sampleRate_, int numIn_)
         bufB[c] = VecAlloc(kHumBuzzBlock);
         bufC[c] = VecAlloc(kHumBuzzBlock);
     }
+    complete = notchBank && bandBank && deBuzz && deBuzzMon && deBuzz->HasLines() && deBuzzMon->HasLines() &&
+               bwMain && bwMon && sectionGain && monitorGain && monInFade[0] && monInFade[1] && monInFade[2] &&
+               monOutFade;
+    for (int c = 0; c < numIn; ++c)
+        complete = complete && bufA[c] && bufB[c] && bufC[c];
 
     FxParamInit(&monitorParam, this, "", 0, 1, 0, SetMonitor, true);
     FxParamInit(&humEnableParam, this, "", 0, 1, 0, SetHumEnable, true);
@@ -95,6 +97,12 @@ HumBuzz::HumBuzz(float sampleRate_, int numIn_)
 
 HumBuzz::~HumBuzz()
 {
+    HumNotchBankFree(notchBank);
+    HumNotchBankFree(bandBank);
+    delete deBuzz;
+    delete deBuzzMon;
+    BwFilterPairFree(bwMain);
+    BwMonitorPairFree(bwMon);
     GainRampFree(sectionGain);
     GainRampFree(monitorGain);
     for (GainRamp* r : monInFade)
@@ -110,24 +118,29 @@ HumBuzz::~HumBuzz()
 
 void HumBuzz::ResetState()
 {
-    ++notchBank.resetCount;
-    ++bandBank.resetCount;
-    ++deBuzz.resetCount;
-    ++deBuzzMon.resetCount;
-    ++bwMain.resetCount;
-    ++bwMon.resetCount;
+    if (!complete)
+        return;
+    HumNotchBankReset(notchBank);
+    HumNotchBankReset(bandBank);
+    deBuzz->Reset();
+    deBuzzMon->Reset();
+    BwFilterPairReset(bwMain);
+    BwMonitorPairReset(bwMon);
 }
 
 void HumBuzz::RampLengthChanged(uint64_t length)
 {
-    notchBank.interpCount = length;
-    bandBank.interpCount = length;
-    bwMain.crossfadeLength = length;
-    bwMon.crossfadeLength = length;
+    if (!complete)
+        return;
+    for (HumNotchBank* bank : { notchBank, bandBank })
+        for (EqObjInterp* band : bank->bands)
+            EqObjInterpSetInterpCount(band, length);
+    const int crossfade = length < (uint64_t { 1 } << 30) ? static_cast<int>(length) : (1 << 30);
+    BwFilterPairSetCrossfadeLength(bwMain, crossfade);
+    BwMonitorPairSetCrossfadeLength(bwMon, crossfade);
     GainRamp* all[] = { sectionGain, monitorGain, monInFade[0], monInFade[1], monInFade[2], monOutFade };
     for (GainRamp* r : all)
-        if (r != nullptr)
-            GainRampSetLength(r, length);
+        GainRampSetLength(r, length);
 }
 
 void HumBuzz::PassThroughSilentMonitor(float* in[], float* out[], int64_t n)
@@ -138,14 +151,76 @@ void HumBuzz::PassThroughSilentMonitor(float* in[], float* out[], int64_t n)
     VecClearMulti(out + numIn, numIn, static_cast<uint64_t>(n));
 }
 
-void HumBuzz::ProcessSteady(float* in[], float* out[], int64_t n)
+// Band limiting, notches, comb and gain on the main outputs; silent monitor.
+void HumBuzz::SteadyMonitorOff(float* in[], float* out[], int64_t n)
 {
-    PassThroughSilentMonitor(in, out, n);
+    const uint64_t len = static_cast<uint64_t>(n);
+    OutputHalves halves(out, numIn);
+    BwFilterPairProcess(bwMain, in, halves.main, len);
+    HumNotchBankProcess(notchBank, halves.main, halves.main, len);
+    deBuzz->Run(halves.main, halves.main, n);
+    GainRampProcess(sectionGain, halves.main, halves.main, n);
+    VecClearMulti(halves.monitor, numIn, len);
 }
 
+// The same main path, and on the monitor outputs what each stage removes:
+// the band limits' complements (C), the hum of the band-limited signal (B)
+// and the buzz of the hum-free signal, times the monitor gain.
+void HumBuzz::SteadyMonitorOn(float* in[], float* out[], int64_t n)
+{
+    const uint64_t len = static_cast<uint64_t>(n);
+    OutputHalves halves(out, numIn);
+    BwFilterPairProcess(bwMain, in, bufA, len);
+    BwMonitorPairProcess(bwMon, in, bufC, len);
+    HumNotchBankProcess(bandBank, bufA, bufB, len);
+    HumNotchBankProcess(notchBank, bufA, bufA, len);
+    deBuzz->Run(bufA, halves.main, n);
+    GainRampProcess(sectionGain, halves.main, halves.main, n);
+    VecAddMulti(bufC, bufB, numIn, len);
+    deBuzzMon->Run(bufA, bufB, n);
+    VecAddMulti(bufC, bufB, numIn, len);
+    GainRampProcess(monitorGain, bufC, halves.monitor, n);
+}
+
+void HumBuzz::ProcessSteady(float* in[], float* out[], int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (!complete)
+        PassThroughSilentMonitor(in, out, n);
+    else if (monitorMode)
+        SteadyMonitorOn(in, out, n);
+    else
+        SteadyMonitorOff(in, out, n);
+}
+
+// During the monitor crossfade: the monitor path always runs, its three inputs
+// and its output faded, so that either way the switch is click-free.
 void HumBuzz::ProcessInterpolating(float* in[], float* out[], int64_t n)
 {
-    PassThroughSilentMonitor(in, out, n);
+    if (n <= 0)
+        return;
+    if (!complete)
+    {
+        PassThroughSilentMonitor(in, out, n);
+        return;
+    }
+    const uint64_t len = static_cast<uint64_t>(n);
+    OutputHalves halves(out, numIn);
+    BwFilterPairProcess(bwMain, in, bufA, len);
+    GainRampProcess(monInFade[0], in, bufB, n);
+    BwMonitorPairProcess(bwMon, bufB, bufC, len);
+    GainRampProcess(monInFade[1], bufA, bufB, n);
+    HumNotchBankProcess(notchBank, bufA, bufA, len);
+    HumNotchBankProcess(bandBank, bufB, bufB, len);
+    VecAddMulti(bufC, bufB, numIn, len);
+    GainRampProcess(monInFade[2], bufA, bufB, n);
+    deBuzz->Run(bufA, bufA, n);
+    GainRampProcess(sectionGain, bufA, halves.main, n);
+    deBuzzMon->Run(bufB, bufB, n);
+    VecAddMulti(bufC, bufB, numIn, len);
+    GainRampProcess(monitorGain, bufC, bufC, n);
+    GainRampProcess(monOutFade, bufC, halves.monitor, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -162,9 +237,12 @@ void HumBuzz::MonitorBegin(InterpFx* fx)
         return;
     }
     // The monitor path starts from cleared filters.
-    ++self->bwMon.resetCount;
-    ++self->deBuzzMon.resetCount;
-    ++self->bandBank.resetCount;
+    if (self->complete)
+    {
+        BwMonitorPairReset(self->bwMon);
+        self->deBuzzMon->Reset();
+        HumNotchBankReset(self->bandBank);
+    }
     Fade(self->monInFade[0], 0.0f, 1.0f, ramp);
     Fade(self->monInFade[2], 0.0f, 1.0f, ramp);
     Fade(self->monInFade[1], 0.0f, 1.0f, ramp);
@@ -190,45 +268,51 @@ void HumBuzz::SetMonitor(FxParam* p, Fx* owner)
 
 void HumBuzz::UpdateBanks()
 {
-    const bool ramp = RampsAllowed();
-    for (HumNotchBankStandIn* bank : { &notchBank, &bandBank })
-    {
-        ++bank->updateCount;
-        bank->lastUpdateRamped = ramp;
-    }
+    if (!complete)
+        return;
+    const int ramp = RampsAllowed() ? 1 : 0;
+    HumNotchBankUpdate(notchBank, ramp);
+    HumNotchBankUpdate(bandBank, ramp);
 }
 
 void HumBuzz::SetHumEnable(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
+    if (!self->complete)
+        return;
     const int bypass = p->value == 0.0f ? 1 : 0;
-    self->notchBank.bypass = bypass;
-    self->bandBank.bypass = bypass;
+    HumNotchBankSetBypass(self->notchBank, bypass);
+    HumNotchBankSetBypass(self->bandBank, bypass);
     self->UpdateBanks();
 }
 
 void HumBuzz::SetHumFreq(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    self->notchBank.freq = p->value;
-    self->bandBank.freq = p->value;
+    if (!self->complete)
+        return;
+    HumNotchBankSetFreq(self->notchBank, p->value);
+    HumNotchBankSetFreq(self->bandBank, p->value);
     self->UpdateBanks();
 }
 
 void HumBuzz::SetHumHarmonics(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    const int h = HarmonicsOf(p->value);
-    self->notchBank.harmonics = h;
-    self->bandBank.harmonics = h;
+    if (!self->complete)
+        return;
+    HumNotchBankSetHarmonics(self->notchBank, p->value);
+    HumNotchBankSetHarmonics(self->bandBank, p->value);
     self->UpdateBanks();
 }
 
 void HumBuzz::SetHumWidth(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    self->notchBank.width = p->value;
-    self->bandBank.width = p->value;
+    if (!self->complete)
+        return;
+    HumNotchBankSetWidth(self->notchBank, p->value);
+    HumNotchBankSetWidth(self->bandBank, p->value);
     self->UpdateBanks();
 }
 
@@ -252,25 +336,27 @@ void HumBuzz::SetMonitorGain(FxParam* p, Fx* owner)
 // ---------------------------------------------------------------------------
 // Buzz combs: their own parameters, applied in their own run.
 
-void HumBuzz::SetDeBuzzPending(FxParam DeBuzzStandIn::*param, float v)
+void HumBuzz::SetDeBuzzPending(FxParam DeBuzzFx::*param, float v)
 {
-    FxParamSetPending(&(deBuzz.*param), v);
-    FxParamSetPending(&(deBuzzMon.*param), v);
+    if (!complete)
+        return;
+    FxParamSetPending(&(deBuzz->*param), v);
+    FxParamSetPending(&(deBuzzMon->*param), v);
 }
 
 void HumBuzz::SetBuzzEnable(FxParam* p, Fx* owner)
 {
-    Self(owner)->SetDeBuzzPending(&DeBuzzStandIn::bypassParam, p->value == 0.0f ? 1.0f : 0.0f);
+    Self(owner)->SetDeBuzzPending(&DeBuzzFx::bypassParam, p->value == 0.0f ? 1.0f : 0.0f);
 }
 
 void HumBuzz::SetBuzzFreq(FxParam* p, Fx* owner)
 {
-    Self(owner)->SetDeBuzzPending(&DeBuzzStandIn::freqParam, p->value);
+    Self(owner)->SetDeBuzzPending(&DeBuzzFx::freqParam, p->value);
 }
 
 void HumBuzz::SetBuzzWidth(FxParam* p, Fx* owner)
 {
-    Self(owner)->SetDeBuzzPending(&DeBuzzStandIn::widthParam, p->value);
+    Self(owner)->SetDeBuzzPending(&DeBuzzFx::widthParam, p->value);
 }
 
 // ---------------------------------------------------------------------------
@@ -279,43 +365,35 @@ void HumBuzz::SetBuzzWidth(FxParam* p, Fx* owner)
 void HumBuzz::SetBwLoFreq(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    const bool allow = self->RampsAllowed();
-    for (BwPairStandIn* pair : { &self->bwMain, &self->bwMon })
-    {
-        pair->loFreq = p->value;
-        pair->lastAllowCrossfade = allow;
-    }
+    if (!self->complete)
+        return;
+    BwFilterPairSetLoFreq(self->bwMain, p->value, self->RampsAllowed());
+    BwMonitorPairSetLoFreq(self->bwMon, p->value, self->RampsAllowed());
 }
 
 void HumBuzz::SetBwLoEnable(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    const bool allow = self->RampsAllowed();
-    for (BwPairStandIn* pair : { &self->bwMain, &self->bwMon })
-    {
-        pair->loEnabled = p->value != 0.0f;
-        pair->lastAllowCrossfade = allow;
-    }
+    if (!self->complete)
+        return;
+    BwFilterPairSetLoEnable(self->bwMain, p->value != 0.0f, self->RampsAllowed());
+    BwMonitorPairSetLoEnable(self->bwMon, p->value != 0.0f, self->RampsAllowed());
 }
 
 void HumBuzz::SetBwHiFreq(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    const bool allow = self->RampsAllowed();
-    for (BwPairStandIn* pair : { &self->bwMain, &self->bwMon })
-    {
-        pair->hiFreq = p->value;
-        pair->lastAllowCrossfade = allow;
-    }
+    if (!self->complete)
+        return;
+    BwFilterPairSetHiFreq(self->bwMain, p->value, self->RampsAllowed());
+    BwMonitorPairSetHiFreq(self->bwMon, p->value, self->RampsAllowed());
 }
 
 void HumBuzz::SetBwHiEnable(FxParam* p, Fx* owner)
 {
     HumBuzz* self = Self(owner);
-    const bool allow = self->RampsAllowed();
-    for (BwPairStandIn* pair : { &self->bwMain, &self->bwMon })
-    {
-        pair->hiEnabled = p->value != 0.0f;
-        pair->lastAllowCrossfade = allow;
-    }
+    if (!self->complete)
+        return;
+    BwFilterPairSetHiEnable(self->bwMain, p->value != 0.0f, self->RampsAllowed());
+    BwMonitorPairSetHiEnable(self->bwMon, p->value != 0.0f, self->RampsAllowed());
 }

@@ -7,14 +7,14 @@
 // Channel layout: numIn inputs (1 or 2) and 2 x numIn outputs, the processed
 // signal first, then the removed signal. Fixed blocks of 512 samples.
 //
-// The notch banks, the buzz combs and the band-limiting pairs are held as
-// records of their settings until their filters join the section; in the
-// meantime the section passes its input to its main outputs unchanged and its
-// monitor outputs are silent.
+// Everything runs on the audio thread; nothing allocates after construction.
 #pragma once
 
+#include "BwFilter.h"
+#include "DeBuzzFx.h"
 #include "Fx.h"
 #include "FxParam.h"
+#include "HumNotchBank.h"
 
 #include <cstdint>
 
@@ -25,55 +25,7 @@ enum
     kHumBuzzMaxChannels = 2,
     kHumBuzzBlock = 512,
     kHumBuzzNumParams = 14,
-    kHumMaxHarmonics = 10
-};
-
-enum HumNotchBankKind
-{
-    kHumBankNotch = 0,     // removes the hum
-    kHumBankBandPass = 1   // isolates the hum the notch bank removes
-};
-
-// Settings of a hum notch bank as the section hands them over.
-struct HumNotchBankStandIn
-{
-    HumNotchBankKind kind = kHumBankNotch;
-    float freq = 60.0f;      // fundamental, Hz
-    float width = 0.1f;      // octaves
-    int32_t harmonics = 1;   // active bands, 1..10
-    int32_t bypass = 0;      // nonzero: the notch kind passes, the band-pass kind is silent
-    uint32_t updateCount = 0;
-    bool lastUpdateRamped = false;
-    uint64_t interpCount = 0;  // ramp length of the bands
-    uint32_t resetCount = 0;
-};
-
-enum DeBuzzMode
-{
-    kDeBuzzRemove = 0,
-    kDeBuzzIsolate = 1
-};
-
-// The buzz comb's own parameters, which the section writes as pending values.
-struct DeBuzzStandIn
-{
-    DeBuzzMode mode = kDeBuzzRemove;
-    FxParam bypassParam;  // 0..1, 0
-    FxParam freqParam;    // Hz 20..200, 60
-    FxParam widthParam;   // Hz 1..100, 10
-    uint32_t resetCount = 0;
-};
-
-// Settings of a band-limiting pair (the signal path's or the monitor's).
-struct BwPairStandIn
-{
-    float loFreq = 8000.0f;
-    bool loEnabled = false;
-    float hiFreq = 40.0f;
-    bool hiEnabled = false;
-    bool lastAllowCrossfade = false;
-    uint64_t crossfadeLength = 0;
-    uint32_t resetCount = 0;
+    kHumMaxHarmonics = kHumBands
 };
 
 class HumBuzz : public InterpFx
@@ -85,12 +37,15 @@ public:
     bool IsMonitorMode() const { return monitorMode != 0; }
     bool RampsAllowed() const { return IsStarted() && IsInterpEnabled(); }
 
-    const HumNotchBankStandIn& GetNotchBank() const { return notchBank; }
-    const HumNotchBankStandIn& GetBandBank() const { return bandBank; }
-    const DeBuzzStandIn& GetDeBuzz() const { return deBuzz; }
-    const DeBuzzStandIn& GetDeBuzzMon() const { return deBuzzMon; }
-    const BwPairStandIn& GetBwMain() const { return bwMain; }
-    const BwPairStandIn& GetBwMon() const { return bwMon; }
+    // False when memory was short at construction: the section then passes
+    // its input and its monitor outputs stay silent.
+    bool IsComplete() const { return complete; }
+    const HumNotchBank* GetNotchBank() const { return notchBank; }
+    const HumNotchBank* GetBandBank() const { return bandBank; }
+    DeBuzzFx* GetDeBuzz() const { return deBuzz; }
+    DeBuzzFx* GetDeBuzzMon() const { return deBuzzMon; }
+    const BwFilterPair* GetBwMain() const { return bwMain; }
+    const BwMonitorPair* GetBwMon() const { return bwMon; }
     GainRamp* GetSectionGain() const { return sectionGain; }
     GainRamp* GetMonitorGain() const { return monitorGain; }
     GainRamp* GetMonInFade(int i) const { return monInFade[i]; }
@@ -104,8 +59,10 @@ protected:
 
 private:
     void PassThroughSilentMonitor(float* in[], float* out[], int64_t n);
+    void SteadyMonitorOff(float* in[], float* out[], int64_t n);
+    void SteadyMonitorOn(float* in[], float* out[], int64_t n);
     void UpdateBanks();
-    void SetDeBuzzPending(FxParam DeBuzzStandIn::*param, float v);
+    void SetDeBuzzPending(FxParam DeBuzzFx::*param, float v);
 
     static HumBuzz* Self(Fx* owner) { return static_cast<HumBuzz*>(owner); }
 
@@ -128,12 +85,12 @@ private:
     static void MonitorCommit(InterpFx* fx);
 
     uint8_t monitorMode = 0;
-    HumNotchBankStandIn notchBank;
-    HumNotchBankStandIn bandBank;
-    DeBuzzStandIn deBuzz;
-    DeBuzzStandIn deBuzzMon;
-    BwPairStandIn bwMain;
-    BwPairStandIn bwMon;
+    HumNotchBank* notchBank = nullptr;
+    HumNotchBank* bandBank = nullptr;
+    DeBuzzFx* deBuzz = nullptr;
+    DeBuzzFx* deBuzzMon = nullptr;
+    BwFilterPair* bwMain = nullptr;
+    BwMonitorPair* bwMon = nullptr;
     GainRamp* sectionGain = nullptr;
     GainRamp* monitorGain = nullptr;
     GainRamp* monInFade[3] = {};
@@ -141,6 +98,7 @@ private:
     float* bufA[kHumBuzzMaxChannels] = {};
     float* bufB[kHumBuzzMaxChannels] = {};
     float* bufC[kHumBuzzMaxChannels] = {};
+    bool complete = false;
 
 public:
     // Engine parameters, in the order of the section's parameter list; all

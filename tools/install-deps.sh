@@ -8,7 +8,8 @@ packages=(
   juce-modules-source
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev fontconfig-config
-  libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
+  libfftw3-dev
+  libgtest-dev libbenchmark-dev libkissfft-dev xvfb xauth
   locales-all
   fonts-dejavu-core fonts-dejavu-extra
 )

@@ -1,6 +1,7 @@
 #include "SpectAnalyser.h"
 
 #include "AllocProbe.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -266,17 +267,180 @@ TEST(SpectAnalyser, MonoMixAveragesTheInputs)
     EXPECT_FLOAT_EQ(a->rings[0][5], 0.375f);
 }
 
-// No transform yet: the analyser answers "no new frame", however much it is fed.
-TEST(SpectAnalyser, ReadsAnswerNothingYet)
+// The power of one windowed, zero-padded frame by the definition, in double,
+// scaled as the analyser scales it.
+std::vector<double> DirectFramePower(const std::vector<float>& frame, const float* window, int fftSize)
+{
+    const int n = static_cast<int>(frame.size());
+    const double pi = 3.14159265358979323846;
+    const double scale = 4.0 / n;
+    std::vector<double> power(static_cast<size_t>(fftSize / 2 + 1));
+    for (int k = 0; k <= fftSize / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int t = 0; t < n; ++t)
+        {
+            const double v = static_cast<double>(frame[static_cast<size_t>(t)]) * window[t];
+            const double phase = -2.0 * pi * static_cast<double>((static_cast<long>(k) * t) % fftSize) / fftSize;
+            re += v * std::cos(phase);
+            im += v * std::sin(phase);
+        }
+        power[static_cast<size_t>(k)] = (re * re + im * im) * scale * scale;
+    }
+    return power;
+}
+
+TEST(SpectAnalyser, EachHopPublishesTheLastFrameOldestFirstWindowedAndScaled)
+{
+    struct Case
+    {
+        int frame;
+        int fftSize;
+        int rows;
+        std::vector<int> pieces;  // fed in these lengths
+    };
+    const Case cases[] = {
+        { 64, 64, 1, { 32 } },               // first hop: the older half is the zeroed ring
+        { 64, 64, 2, { 7, 50, 39 } },        // three hops in odd pieces: samples 32..95
+        { 64, 256, 1, { 100, 60 } },         // zero-padded to four times the frame
+        { 128, 128, 2, { 1000 } },           // one long call past many hops and ring ends
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.frame << "/" << c.fftSize << " rows " << c.rows);
+        SpectConfig config;
+        SpectConfigInit(&config, c.frame);
+        config.fftSize = c.fftSize;
+        AnalyserPtr a(FxCallocArray<SpectAnalyser>(1));
+        ASSERT_TRUE(SpectAnalyserCreate(a.get(), config, c.rows));
+
+        int total = 0;
+        for (const int piece : c.pieces)
+            total += piece;
+        std::vector<std::vector<float>> x(2, std::vector<float>(static_cast<size_t>(total)));
+        for (int i = 0; i < total; ++i)
+        {
+            x[0][static_cast<size_t>(i)] = static_cast<float>(std::sin(0.37 * i) + 0.1 * (i % 5));
+            x[1][static_cast<size_t>(i)] = static_cast<float>(std::cos(1.1 * i));
+        }
+        int pos = 0;
+        for (const int piece : c.pieces)
+        {
+            const float* in[2] = { x[0].data() + pos, x[1].data() + pos };
+            SpectAnalyserFeed(a.get(), in, piece);
+            pos += piece;
+        }
+
+        // The last complete hop ends at the largest multiple of the hop fed.
+        const int hop = c.frame / 2;
+        const int end = total / hop * hop;
+        std::vector<std::vector<float>> rows(2, std::vector<float>(static_cast<size_t>(c.fftSize / 2 + 1), -1.0f));
+        float* out[2] = { rows[0].data(), rows[1].data() };
+        ASSERT_TRUE(SpectAnalyserRead(a.get(), out));
+        for (int r = 0; r < c.rows; ++r)
+        {
+            std::vector<float> frame(static_cast<size_t>(c.frame), 0.0f);
+            for (int t = 0; t < c.frame; ++t)
+            {
+                const int i = end - c.frame + t;
+                frame[static_cast<size_t>(t)] = i >= 0 ? x[static_cast<size_t>(r)][static_cast<size_t>(i)] : 0.0f;
+            }
+            const std::vector<double> expected = DirectFramePower(frame, a->window, c.fftSize);
+            for (size_t k = 0; k < expected.size(); ++k)
+                ASSERT_NEAR(rows[static_cast<size_t>(r)][k], expected[k], 1e-4 * (1.0 + expected[k])) << "row " << r
+                                                                                                   << " bin " << k;
+        }
+        EXPECT_FALSE(SpectAnalyserRead(a.get(), out)) << "a frame is read once";
+    }
+}
+
+TEST(SpectAnalyser, TheFirstFrameComesAfterHalfAFrameAndThenEveryHop)
 {
     AnalyserPtr a = MakeAnalyser(1024, true, 1);
-    std::vector<float> x(4096, 1.0f), row(513, 3.0f);
+    std::vector<float> x(4096, 0.5f), row(513, 3.0f);
     const float* in[1] = { x.data() };
     float* out[1] = { row.data() };
     EXPECT_FALSE(SpectAnalyserRead(a.get(), out));
-    SpectAnalyserFeed(a.get(), in, 4096);
+    SpectAnalyserFeed(a.get(), in, 511);
     EXPECT_FALSE(SpectAnalyserRead(a.get(), out));
-    EXPECT_EQ(row[0], 3.0f);
+    EXPECT_EQ(row[0], 3.0f) << "nothing copied without a frame";
+    SpectAnalyserFeed(a.get(), in, 1);
+    EXPECT_TRUE(SpectAnalyserRead(a.get(), out));
+    EXPECT_GT(row[0], 0.0f);
+    EXPECT_FALSE(SpectAnalyserRead(a.get(), out));
+    SpectAnalyserFeed(a.get(), in, 511);
+    EXPECT_FALSE(SpectAnalyserRead(a.get(), out));
+    SpectAnalyserFeed(a.get(), in, 1);
+    EXPECT_TRUE(SpectAnalyserRead(a.get(), out));
+}
+
+TEST(SpectAnalyser, AFullScaleSineAtABinCentreReadsAboutOne)
+{
+    const int n = 1024;
+    for (const int k : { 10, 100, 300 })
+    {
+        AnalyserPtr a = MakeAnalyser(n, false, 1);
+        std::vector<float> x(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            x[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.14159265358979 * k * i / n));
+        const float* in[1] = { x.data() };
+        SpectAnalyserFeed(a.get(), in, n);
+        std::vector<float> row(513);
+        float* out[1] = { row.data() };
+        ASSERT_TRUE(SpectAnalyserRead(a.get(), out));
+        EXPECT_NEAR(row[static_cast<size_t>(k)], 1.0f, 0.01f) << "bin " << k;
+        EXPECT_NEAR(row[static_cast<size_t>(k + 1)], 0.25f, 0.01f) << "the Hann window's neighbour bins";
+        EXPECT_LT(row[static_cast<size_t>(k + 5)], 1e-6f);
+    }
+}
+
+TEST(SpectAnalyser, PeakHoldKeepsEachBinsMaximumUntilReadThenReplaces)
+{
+    SpectConfig config;
+    SpectConfigInit(&config, 256);
+    config.peakHold = 1;
+    AnalyserPtr a(FxCallocArray<SpectAnalyser>(1));
+    ASSERT_TRUE(SpectAnalyserCreate(a.get(), config, 1));
+    const auto tone = [](int bin, float amp) {
+        std::vector<float> x(256);
+        for (int i = 0; i < 256; ++i)
+            x[static_cast<size_t>(i)] = amp * static_cast<float>(std::sin(2.0 * 3.14159265358979 * bin * i / 256));
+        return x;
+    };
+    std::vector<float> row(129);
+    float* out[1] = { row.data() };
+    const std::vector<float> loud20 = tone(20, 1.0f), soft20 = tone(20, 0.1f), loud60 = tone(60, 1.0f);
+    const float* in[1] = { loud20.data() };
+    SpectAnalyserFeed(a.get(), in, 256);  // two frames: the tone fills the second
+    in[0] = loud60.data();
+    SpectAnalyserFeed(a.get(), in, 256);  // two more, unread: merged
+    ASSERT_TRUE(SpectAnalyserRead(a.get(), out));
+    EXPECT_NEAR(row[20], 1.0f, 0.02f);
+    EXPECT_NEAR(row[60], 1.0f, 0.02f);
+
+    in[0] = soft20.data();
+    SpectAnalyserFeed(a.get(), in, 256);
+    ASSERT_TRUE(SpectAnalyserRead(a.get(), out));
+    EXPECT_LT(row[60], 0.5f) << "the first frame after a read replaces the rows";
+    EXPECT_NEAR(row[20], 0.01f, 0.002f);
+}
+
+TEST(SpectAnalyser, MonoMixOfOppositeInputsGivesASilentSpectrum)
+{
+    AnalyserPtr a = MakeAnalyser(512, true, 2);
+    std::vector<float> x(512), y(512);
+    for (int i = 0; i < 512; ++i)
+    {
+        x[static_cast<size_t>(i)] = static_cast<float>(std::sin(0.2 * i));
+        y[static_cast<size_t>(i)] = -x[static_cast<size_t>(i)];
+    }
+    const float* in[2] = { x.data(), y.data() };
+    SpectAnalyserFeed(a.get(), in, 512);
+    std::vector<float> row(257, 1.0f);
+    float* out[1] = { row.data() };
+    ASSERT_TRUE(SpectAnalyserRead(a.get(), out));
+    for (float v : row)
+        ASSERT_EQ(v, 0.0f);
 }
 
 TEST(SpectAnalyser, ResetEmptiesRingsAndData)
@@ -309,6 +473,36 @@ TEST(SpectAnalyser, BadConfigAndInputsAreLimited)
     const float* none[2] = { nullptr, nullptr };
     SpectAnalyserFeed(a.get(), none, 10);
     EXPECT_EQ(a->ringPosition, 0);
+}
+
+// An overlap of 0 would divide by zero, one above the frame length would give
+// a hop of 0 on which the feed never advances: both are clamped and logged, and
+// the analyser still publishes frames.
+TEST(SpectAnalyser, AnOverlapOfZeroOrAboveTheFrameLengthIsClampedAndLogged)
+{
+    const struct
+    {
+        int overlap;
+        int usedOverlap;
+        int64_t hop;
+    } cases[] = { { 0, 1, 64 }, { -3, 1, 64 }, { 65, 64, 1 }, { 1 << 20, 64, 1 }, { 3, 3, 21 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.overlap);
+        LogCapture log(kHvLogError);
+        SpectConfig config { 64, 64, c.overlap, 0, 0 };
+        AnalyserPtr a(FxCallocArray<SpectAnalyser>(1));
+        ASSERT_TRUE(SpectAnalyserCreate(a.get(), config, 1));
+        EXPECT_EQ(a->config.overlap, c.usedOverlap);
+        EXPECT_EQ(a->hop, c.hop);
+        EXPECT_EQ(log.Count("SpectAnalyserCreate"), c.overlap == c.usedOverlap ? 0 : 1);
+        std::vector<float> x(200, 0.25f), row(33);
+        const float* in[1] = { x.data() };
+        float* out[1] = { row.data() };
+        SpectAnalyserFeed(a.get(), in, 200);
+        EXPECT_TRUE(SpectAnalyserRead(a.get(), out));
+        EXPECT_EQ(a->ringPosition, 200 % 64);
+    }
 }
 
 TEST(SpectAnalyser, CreateDestroyFreesEverythingAndFailuresCleanUp)

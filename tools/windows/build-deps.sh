@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the static libraries the Windows modules and tests link, for each
-# MinGW-w64 triple, into DEPS/<triple>: libpng and libjpeg-turbo from Debian's
-# source packages (Debian ships no MinGW builds of them; JUCE's own copies are
-# removed from Debian's JUCE) and GoogleTest from /usr/src/googletest.
+# MinGW-w64 triple, into DEPS/<triple>: libpng, libjpeg-turbo and FFTW (single
+# precision) from Debian's source packages (Debian ships no MinGW builds of
+# them; JUCE's own copies of the first two are removed from Debian's JUCE) and
+# GoogleTest from /usr/src/googletest.
 # Everything is cached in DEPS: a second run only checks the stamps.
 #
 #   tools/windows/build-deps.sh DEPS
@@ -39,9 +40,9 @@ LIST
     -o Debug::NoLocking=1
   )
   apt-get -q "${opts[@]}" update
-  (cd "$src" && apt-get -q "${opts[@]}" source --download-only libpng1.6 libjpeg-turbo)
+  (cd "$src" && apt-get -q "${opts[@]}" source --download-only libpng1.6 libjpeg-turbo fftw3)
   local dsc
-  for dsc in "$src"/libpng1.6_*.dsc "$src"/libjpeg-turbo_*.dsc; do
+  for dsc in "$src"/libpng1.6_*.dsc "$src"/libjpeg-turbo_*.dsc "$src"/fftw3_*.dsc; do
     (cd "$src" && dpkg-source -x --no-check "$(basename "$dsc")")
   done
 }
@@ -53,11 +54,14 @@ source_dir() {
   echo "$dir"
 }
 
-if ! ls -d "$src"/libpng1.6-*/ >/dev/null 2>&1 || ! ls -d "$src"/libjpeg-turbo-*/ >/dev/null 2>&1; then
+have_source() { ls -d "$src/$1"-*/ >/dev/null 2>&1; }
+if ! have_source libpng1.6 || ! have_source libjpeg-turbo || ! have_source fftw3; then
+  rm -rf "$src"
   fetch_sources
 fi
 png_src="$(source_dir libpng1.6)"
 jpeg_src="$(source_dir libjpeg-turbo)"
+fftw_src="$(source_dir fftw3)"
 gtest_src=/usr/src/googletest
 
 # cmake_static NAME SOURCE TRIPLE [cmake options...]: configure, build and
@@ -81,6 +85,28 @@ cmake_static() {
   echo "built $name for $triple"
 }
 
+# FFTW in single precision with its autotools build: its CMake build compiles
+# the whole library for the newest SIMD kind, while configure compiles only the
+# SIMD code for each kind and FFTW picks among them at run time. On 32-bit
+# Windows the stack is only 4-byte aligned: SIMD functions realign it.
+fftw_static() {
+  local triple="$1" prefix="$deps/$1"
+  local stamp="$prefix/.built-fftw3f-$(basename "$fftw_src")"
+  [ -f "$stamp" ] && return 0
+  local build="$deps/build/$triple/fftw3f"
+  rm -rf "$build"
+  mkdir -p "$build"
+  local options=(--host="$triple" --prefix="$prefix" --enable-float --enable-static --disable-shared
+                 --disable-fortran --disable-doc --enable-sse2 --enable-avx --enable-avx2 --with-our-malloc)
+  [ "$triple" = i686-w64-mingw32 ] && options+=(--with-incoming-stack-boundary=2)
+  (cd "$build" && CC="$triple-gcc-posix" "$fftw_src/configure" "${options[@]}") >"$build.log" 2>&1 \
+    || { tail -n 50 "$build.log" >&2; exit 1; }
+  make -C "$build" -j "$jobs" >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
+  make -C "$build" install >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
+  touch "$stamp"
+  echo "built fftw3f for $triple"
+}
+
 build_triple() {
   local triple="$1" prefix="$deps/$1"
   mkdir -p "$prefix"
@@ -95,6 +121,7 @@ build_triple() {
   grep -q '^typedef unsigned char boolean;' "$prefix/include/jconfig.h" \
     || { echo "unexpected jconfig.h in $prefix/include" >&2; exit 1; }
   cmake_static googletest "$gtest_src" "$triple" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  fftw_static "$triple"
 }
 
 # One triple after the other, like the project's own builds.

@@ -1,0 +1,165 @@
+// The hum and buzz section alone (HumBuzz, run as the chain runs it, in
+// place) and the whole engine with it switched on through its records, over
+// the ten seconds of program material of the gate benchmarks. The section has
+// everything on: ten notches at 50 Hz, the buzz comb at 100 Hz and both band
+// limits; the engine also feeds the hum analyser (32768-point frames every
+// 16384 samples) and runs "Fast Gate".
+//
+// Arguments: host buffer, channels, sample rate, monitor (the section's
+// removed signal computed too). Counters: rtf (seconds of audio per second of
+// CPU) and ms_per_s (CPU milliseconds per second of audio).
+#include "BenchGate.h"
+#include "HumBuzz.h"
+#include "HvRestC.h"
+#include "RestParamTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::kProgramSeconds;
+
+void SetRealtime(benchmark::State& state)
+{
+    state.counters["rtf"] = benchmark::Counter(kProgramSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ms_per_s"] = benchmark::Counter(kProgramSeconds / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                                benchmark::Counter::kInvert);
+}
+
+struct FxDeleter
+{
+    void operator()(Fx* fx) const { delete fx; }
+};
+
+struct SectionUnderTest
+{
+    std::unique_ptr<HumBuzz, FxDeleter> section;
+    const bench::Program& program;
+    int channels;
+    int64_t hostBuffer;
+    std::vector<float> work[2];
+    std::vector<float> removed[2];
+
+    SectionUnderTest(double rate, int numChannels, int64_t buffer, bool monitor)
+        : section(new HumBuzz(float(rate), numChannels)), program(bench::ProgramFor(rate, numChannels)),
+          channels(numChannels), hostBuffer(buffer)
+    {
+        HumBuzz& h = *section;
+        const std::pair<FxParam*, float> settings[] = {
+            { &h.humEnableParam, 1 }, { &h.humFreqParam, 50 },     { &h.humHarmParam, 10 },
+            { &h.buzzEnableParam, 1 }, { &h.buzzFreqParam, 100 },  { &h.bwLoEnableParam, 1 },
+            { &h.bwLoFreqParam, 12000 }, { &h.bwHiEnableParam, 1 }, { &h.bwHiFreqParam, 30 },
+        };
+        for (const auto& s : settings)
+            FxParamSetPending(s.first, s.second);
+        FxParamSetNow(&h.monitorParam, monitor ? 1.0f : 0.0f);
+        for (int c = 0; c < 2; ++c) {
+            work[c].resize(size_t(buffer));
+            removed[c].resize(size_t(buffer));
+        }
+    }
+
+    void RunProgram()
+    {
+        float* in[2] = { work[0].data(), work[1].data() };
+        float* out[4] = { work[0].data(), work[1].data(), removed[0].data(), removed[1].data() };
+        float* outMono[2] = { work[0].data(), removed[0].data() };
+        for (int64_t pos = 0; pos < program.length; pos += hostBuffer) {
+            const int64_t n = std::min(hostBuffer, program.length - pos);
+            for (int c = 0; c < channels; ++c)
+                std::memcpy(in[c], program.ch[c].data() + pos, size_t(n) * sizeof(float));
+            section->Run(in, channels == 2 ? out : outMono, n);
+        }
+        benchmark::DoNotOptimize(work[0].data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_HumSection(benchmark::State& state)
+{
+    const MxcsrFlushScope flush;
+    SectionUnderTest s(double(state.range(2)), int(state.range(1)), state.range(0), state.range(3) != 0);
+    for (auto _ : state)
+        s.RunProgram();
+    SetRealtime(state);
+}
+
+struct ContainerDeleter
+{
+    void operator()(HvRestC* c) const { delete c; }
+};
+
+struct EngineWithHum
+{
+    std::unique_ptr<HvRestC, ContainerDeleter> engine;
+    const bench::Program& program;
+    int channels;
+    int64_t hostBuffer;
+    std::vector<float> work[2];
+
+    EngineWithHum(double rate, int numChannels, int64_t buffer, bool monitor)
+        : engine(new HvRestC()), program(bench::ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
+    {
+        HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
+        context->sampleRate = float(rate);
+        context->numIn = context->numOut = numChannels;
+        context->productId = kHvRestProductVelmora;
+        if (!engine->CreateEffect(context))
+            delete context;
+        const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
+        for (int i = 0; i < 10; ++i)
+            engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
+        const std::pair<const char*, float> records[] = {
+            { "Drennic Enable", 1 }, { "Hum enable", 1 },    { "Hum freq", 50 },      { "Hum #harm", 10 },
+            { "Buzz enable", 1 },    { "Buzz freq", 100 },   { "BW Lo Enable", 1 },   { "BW Lo Freq", 12000 },
+            { "BW Hi Enable", 1 },   { "BW Hi Freq", 30 },   { "Drennic mon", monitor ? 1.0f : 0.0f },
+        };
+        for (const auto& r : records)
+            for (int i = 0; i < engine->GetNumParams(); ++i)
+                if (std::string(engine->GetParam(i)->GetNameText()) == r.first)
+                    engine->GetParam(i)->SetValue(r.second);
+        engine->Dispatcher(kRestSetHumAnalysis, 1, 1, nullptr, nullptr, 0.0f);
+        for (auto& w : work)
+            w.resize(size_t(buffer));
+    }
+
+    void RunProgram()
+    {
+        float* ptr[2] = { work[0].data(), work[1].data() };
+        for (int64_t pos = 0; pos < program.length; pos += hostBuffer) {
+            const int64_t n = std::min(hostBuffer, program.length - pos);
+            for (int c = 0; c < channels; ++c)
+                std::memcpy(ptr[c], program.ch[c].data() + pos, size_t(n) * sizeof(float));
+            engine->Process(ptr, ptr, n);
+        }
+        benchmark::DoNotOptimize(work[0].data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_EngineWithHum(benchmark::State& state)
+{
+    EngineWithHum e(double(state.range(2)), int(state.range(1)), state.range(0), state.range(3) != 0);
+    for (auto _ : state)
+        e.RunProgram();
+    SetRealtime(state);
+}
+
+void HumArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "buffer", "channels", "rate", "monitor" });
+    for (const int64_t monitor : { 0, 1 })
+        for (const int64_t buffer : { 64, 512 })
+            b->Args({ buffer, 2, 48000, monitor });
+}
+
+BENCHMARK(BM_HumSection)->Apply(HumArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineWithHum)->Apply(HumArgs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
