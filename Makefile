@@ -5,8 +5,10 @@ JOBS    ?= $(shell nproc)
 CONFIG  ?= Release
 
 WINBUILD ?= build-win
+ASANBUILD ?= build-asan
+TSANBUILD ?= build-tsan
 
-.PHONY: deps configure build test run bench clean windows
+.PHONY: deps configure build test run bench clean windows sanitize-deps sanitize tsan fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -35,9 +37,57 @@ bench: build
 	$(BUILD)/bench/velmora_bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASANBUILD) $(TSANBUILD)
 
 # The Windows modules, 64-bit and 32-bit, cross-built with MinGW-w64 in
 # $(WINBUILD)/ and tested under Wine (installs what is missing, as root).
 windows:
 	JOBS=$(JOBS) tools/windows/build.sh $(WINBUILD)
+
+# ---- Sanitizer trees --------------------------------------------------------
+# Built with clang (libFuzzer is clang's), with optimisation and debug
+# information, without the benchmarks. Reports end the test that made them.
+SANITIZER_PACKAGES = clang libclang-rt-14-dev llvm
+SANITIZER_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVLM_WITH_BENCH=OFF
+SUPPRESSIONS = $(CURDIR)/tools/sanitizers
+# The options hold for the build too: it runs the test programs to list their tests.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
+TSAN_ENV = TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+
+sanitize-deps: deps
+	@tools/install-deps.sh $(SANITIZER_PACKAGES)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite, and each
+# fuzz target (tests/fuzz) for a short fixed run, in $(ASANBUILD)/.
+$(ASANBUILD)/build.ninja:
+	cmake -S . -B $(ASANBUILD) $(SANITIZER_CMAKE) -DVLM_SANITIZE=address,undefined -DVLM_FUZZ=ON
+
+sanitize: sanitize-deps $(ASANBUILD)/build.ninja
+	$(ASAN_ENV) cmake --build $(ASANBUILD) -j $(JOBS)
+	cd $(ASANBUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer: the module and the host tests (tests/host), in $(TSANBUILD)/.
+# TSAN_TESTS picks the tests (ctest options; empty: every host test). Until the
+# plug-in sets its latency on the host's thread, any test that loads the module
+# may meet the one known race (HvProcessor's latency timer fires on the
+# module's own JUCE message thread and writes the latency that the host reads
+# on its message thread), so the default is the tests that do not load it.
+TSAN_TESTS ?= -R "^(AudioThreadAudit|DemoSignal|HostLoad|HostState|AutomationLane)\."
+$(TSANBUILD)/build.ninja:
+	cmake -S . -B $(TSANBUILD) $(SANITIZER_CMAKE) -DVLM_SANITIZE=thread
+
+tsan: sanitize-deps $(TSANBUILD)/build.ninja
+	$(TSAN_ENV) cmake --build $(TSANBUILD) -j $(JOBS) --target host_tests velmora_host
+	cd $(TSANBUILD)/tests/host && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) $(TSAN_TESTS)
+
+# Each fuzz target in turn for FUZZ_SECONDS on FUZZ_JOBS processes, its corpus
+# growing in $(ASANBUILD)/tests/fuzz/corpus/<target>/ and what it finds landing
+# in $(ASANBUILD)/tests/fuzz/findings/ (tests/fuzz/run-fuzzers.sh).
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 4
+fuzz: sanitize-deps $(ASANBUILD)/build.ninja
+	$(ASAN_ENV) cmake --build $(ASANBUILD) -j $(JOBS) --target fuzz_targets velmora_host
+	cd $(ASANBUILD)/tests/fuzz && $(ASAN_ENV) ctest -R '_seed$$' --output-on-failure
+	$(ASAN_ENV) tests/fuzz/run-fuzzers.sh $(ASANBUILD)/tests/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
