@@ -51,8 +51,11 @@ SANITIZER_PACKAGES = clang libclang-rt-14-dev llvm
 SANITIZER_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVLM_WITH_BENCH=OFF
 SUPPRESSIONS = $(CURDIR)/tools/sanitizers
-# The options hold for the build too: it runs the test programs to list their tests.
-ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+# The options hold for the build too: it runs the test programs to list their
+# tests. intercept_tls_get_addr=0: clang 14's leak checker misreads glibc 2.36's
+# table of a loaded module's thread-local storage (its tracer crashes at exit);
+# without it the checker scans the static thread-local storage alone.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
 TSAN_ENV = TSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 

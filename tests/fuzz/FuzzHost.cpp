@@ -50,6 +50,11 @@ juce::String BundlePath()
 HostedPlugin* LoadOnce()
 {
     UseFreshHome();
+    // No window is ever opened. JUCE connects to ":0.0" when DISPLAY is unset,
+    // and Xlib ends the process when that server goes away (on the module's
+    // own message thread, mid-input): a display name that parses to no display
+    // keeps the X11 code idle.
+    setenv("DISPLAY", ":none", 1);
     gRuntime = new HostRuntime();
     juce::String error;
     HostedPlugin* plugin = HostedPlugin::Load(BundlePath(), error).release();
