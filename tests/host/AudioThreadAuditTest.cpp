@@ -79,6 +79,27 @@ TEST(AudioThreadAudit, CountsFreesBytesAndTheCaller)
     EXPECT_TRUE(sites[0].inHost);
 }
 
+// The caller is the code that asked for the memory, not the allocator (which,
+// under a sanitizer, lies inside the host executable too): a string built by
+// libstdc++'s own constructor is filed under libstdc++.
+TEST(AudioThreadAudit, FilesEachAllocationUnderItsCaller)
+{
+    AudioThreadAudit::Reset();
+    {
+        const AudioThreadAudit::Scope audited;
+        gSink = std::malloc(100);
+        std::free(gSink);
+        const std::string text(200, 'x');
+        gSink = const_cast<char*>(text.data());
+    }
+    EXPECT_EQ(AudioThreadAudit::Read().hostAllocations, 1u);
+    const auto sites = AudioThreadAudit::AllocationSites();
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_TRUE(sites[0].inHost) << sites[0].where;
+    EXPECT_FALSE(sites[1].inHost) << sites[1].where;
+    EXPECT_NE(sites[1].where.find("libstdc++"), std::string::npos) << sites[1].where;
+}
+
 TEST(AudioThreadAudit, CountsNothingOutsideAScope)
 {
     AudioThreadAudit::Reset();
@@ -153,5 +174,7 @@ TEST(AudioThreadAudit, CountsMutexLocksAndContention)
     held.unlock();
     waiter.join();
     EXPECT_GE(AudioThreadAudit::Read().contendedLocks, 1u);
-    EXPECT_TRUE(AudioThreadAudit::LockSites().front().inHost);
+    const auto sites = AudioThreadAudit::LockSites();
+    ASSERT_FALSE(sites.empty());
+    EXPECT_TRUE(sites.front().inHost);
 }

@@ -1,8 +1,19 @@
-// The host's definitions of the global allocation functions and of
+// The host's counting of heap allocations and mutex locks.
+//
+// In a plain build the host defines the global allocation functions and
 // pthread_mutex_lock. They forward to glibc's own entry points (__libc_malloc
 // and friends, the versioned __pthread_mutex_lock), so they change nothing but
 // the counting; glibc supports replacing malloc this way, and its internal
 // calls (strdup and the like) reach these definitions too.
+//
+// Under AddressSanitizer or ThreadSanitizer the sanitizer owns malloc and
+// operator new: defining them here would bypass its allocator. The counters
+// then listen through the sanitizer's allocation hooks, and the caller of each
+// allocation is the second frame of the stack the sanitizer recorded for it
+// (the first is its own allocation function). pthread_mutex_lock is still
+// defined here, and hands each call on to the sanitizer's interceptor, which
+// ThreadSanitizer needs to see every lock; so are, under ThreadSanitizer, the
+// aligned allocation functions, which its hooks do not hear.
 //
 // Everything on the counting path runs inside malloc: no allocation, no locks,
 // no formatting.
@@ -20,6 +31,44 @@
 #include <new>
 #include <pthread.h>
 
+// Which sanitizer owns the allocator: g++ says so with __SANITIZE_*__, clang
+// through __has_feature.
+#if defined(__has_feature)
+#define VLM_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define VLM_HAS_FEATURE(feature) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || VLM_HAS_FEATURE(address_sanitizer)
+#define VLM_AUDIT_ASAN 1
+#define VLM_AUDIT_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__) || VLM_HAS_FEATURE(thread_sanitizer)
+#define VLM_AUDIT_ASAN 0
+#define VLM_AUDIT_SANITIZER 1
+#else
+#define VLM_AUDIT_ASAN 0
+#define VLM_AUDIT_SANITIZER 0
+#endif
+
+#if VLM_AUDIT_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#if VLM_AUDIT_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+extern "C" {
+// The sanitizer's own functions behind the names this file defines (the plain
+// names are weak aliases of these).
+int __interceptor_pthread_mutex_lock(pthread_mutex_t* mutex);
+#if !VLM_AUDIT_ASAN
+void* __interceptor_memalign(size_t alignment, size_t size);
+void* __interceptor_aligned_alloc(size_t alignment, size_t size);
+void* __interceptor_valloc(size_t size);
+int __interceptor_posix_memalign(void** out, size_t alignment, size_t size);
+// ThreadSanitizer's debugger interface, which its public header leaves out.
+int __tsan_get_alloc_stack(uintptr_t addr, uintptr_t* trace, uintptr_t frames, int* threadId, uint64_t* osThreadId);
+#endif
+}
+#else
 extern "C" {
 void* __libc_malloc(size_t size) noexcept;
 void* __libc_calloc(size_t count, size_t size) noexcept;
@@ -30,11 +79,12 @@ void __libc_free(void* p) noexcept;
 // stays exported as the real implementation behind pthread_mutex_lock.
 int HostRealMutexLock(pthread_mutex_t* mutex) noexcept;
 __asm__(".symver HostRealMutexLock,__pthread_mutex_lock@GLIBC_2.2.5");
+}
+#endif
 
 // Bounds of the executable's code, from the linker's default script.
-extern const char __executable_start;
-extern const char etext;
-}
+extern "C" const char __executable_start;
+extern "C" const char etext;
 
 namespace
 {
@@ -96,7 +146,8 @@ inline bool IsHostCode(const void* address) noexcept
 }
 
 // `caller` is the return address of the allocation function: the code that
-// asked for the memory.
+// asked for the memory (null when it is not known: counted, but not as the
+// host's and under no site).
 inline void NoteAllocation(size_t size, const void* caller) noexcept
 {
     if (!IsAudited())
@@ -105,13 +156,60 @@ inline void NoteAllocation(size_t size, const void* caller) noexcept
     gAllocatedBytes.fetch_add(size, std::memory_order_relaxed);
     if (IsHostCode(caller))
         gHostAllocations.fetch_add(1, std::memory_order_relaxed);
-    gAllocationSites.Note(caller);
+    if (caller != nullptr)
+        gAllocationSites.Note(caller);
 }
 
-inline void NoteFree(void* p) noexcept
+inline void NoteFree(const volatile void* p) noexcept
 {
     if (p != nullptr && IsAudited())
         gFrees.fetch_add(1, std::memory_order_relaxed);
+}
+
+#if VLM_AUDIT_SANITIZER
+// The code that asked for the block at `p`, from the stack the sanitizer
+// recorded for it: frame 0 is the sanitizer's allocation function, frame 1 its
+// caller. Null when the sanitizer kept no stack.
+const void* SanitizerRecordedCaller(const volatile void* p) noexcept
+{
+    int threadId = 0;
+#if VLM_AUDIT_ASAN
+    void* frames[2] = {};
+    if (__asan_get_alloc_stack(const_cast<void*>(p), frames, 2, &threadId) < 2)
+        return nullptr;
+    return frames[1]; // already the call instruction's address
+#else
+    uintptr_t frames[2] = {};
+    uint64_t osThreadId = 0;
+    if (__tsan_get_alloc_stack(reinterpret_cast<uintptr_t>(p), frames, 2, &threadId, &osThreadId) < 2)
+        return nullptr;
+    return reinterpret_cast<const void*>(frames[1] - 1); // a return address: step back into the call
+#endif
+}
+
+void OnSanitizerAllocation(const volatile void* p, size_t size)
+{
+    if (IsAudited())
+        NoteAllocation(size, SanitizerRecordedCaller(p));
+}
+
+void OnSanitizerFree(const volatile void* p)
+{
+    NoteFree(p);
+}
+
+// Installed before main, before the host starts any thread (as the sanitizer
+// asks). The hooks see every allocation the process makes through it.
+const bool gHooksInstalled = __sanitizer_install_malloc_and_free_hooks(&OnSanitizerAllocation, &OnSanitizerFree) != 0;
+
+inline int RealMutexLock(pthread_mutex_t* mutex) noexcept
+{
+    return __interceptor_pthread_mutex_lock(mutex);
+}
+#else
+inline int RealMutexLock(pthread_mutex_t* mutex) noexcept
+{
+    return HostRealMutexLock(mutex);
 }
 
 inline void* AlignedAllocate(size_t alignment, size_t size, const void* caller) noexcept
@@ -152,6 +250,7 @@ inline void Delete(void* p) noexcept
     NoteFree(p);
     __libc_free(p);
 }
+#endif
 
 std::string DescribeAddress(const void* address)
 {
@@ -238,12 +337,50 @@ std::vector<AudioThreadAuditSite> LockSites()
 
 bool IsInterposed() noexcept
 {
+    using LockFunction = int (*)(pthread_mutex_t*);
+    LockFunction ourLock = &pthread_mutex_lock;
+    const bool locksCounted = dlsym(RTLD_DEFAULT, "pthread_mutex_lock") == reinterpret_cast<void*>(ourLock);
+#if VLM_AUDIT_SANITIZER
+    return gHooksInstalled && locksCounted;
+#else
     using MallocFunction = void* (*)(size_t);
     MallocFunction ours = &malloc;
-    return dlsym(RTLD_DEFAULT, "malloc") == reinterpret_cast<void*>(ours);
+    return locksCounted && dlsym(RTLD_DEFAULT, "malloc") == reinterpret_cast<void*>(ours);
+#endif
 }
 }
 
+#if VLM_AUDIT_SANITIZER && !VLM_AUDIT_ASAN
+// ---- Aligned allocations under ThreadSanitizer -------------------------------
+// Its hooks hear malloc, calloc, realloc and operator new, not the aligned C
+// forms: those are counted here, on their way to its own functions.
+
+extern "C" void* memalign(size_t alignment, size_t size) noexcept
+{
+    NoteAllocation(size, __builtin_return_address(0));
+    return __interceptor_memalign(alignment, size);
+}
+
+extern "C" void* aligned_alloc(size_t alignment, size_t size) noexcept
+{
+    NoteAllocation(size, __builtin_return_address(0));
+    return __interceptor_aligned_alloc(alignment, size);
+}
+
+extern "C" void* valloc(size_t size) noexcept
+{
+    NoteAllocation(size, __builtin_return_address(0));
+    return __interceptor_valloc(size);
+}
+
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size) noexcept
+{
+    NoteAllocation(size, __builtin_return_address(0));
+    return __interceptor_posix_memalign(out, alignment, size);
+}
+#endif
+
+#if !VLM_AUDIT_SANITIZER
 // ---- C allocation functions ----------------------------------------------
 
 extern "C" void* malloc(size_t size) noexcept
@@ -351,6 +488,8 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { Delete(p); 
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Delete(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Delete(p); }
 
+#endif
+
 // ---- Locks ------------------------------------------------------------------
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
@@ -369,5 +508,5 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
             return result;
         gContendedLocks.fetch_add(1, std::memory_order_relaxed);
     }
-    return HostRealMutexLock(mutex);
+    return RealMutexLock(mutex);
 }

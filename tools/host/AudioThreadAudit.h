@@ -2,7 +2,9 @@
 // heap allocations and mutex locks. The host executable defines the global
 // allocation functions (operator new/delete, malloc and friends) and
 // pthread_mutex_lock; a plug-in module loaded into the process resolves them to
-// these definitions. Calls are counted only on a thread inside an
+// these definitions. (In a build under AddressSanitizer or ThreadSanitizer the
+// sanitizer keeps the allocator, and the counters listen to it instead; see
+// AudioThreadAudit.cpp.) Calls are counted only on a thread inside an
 // AudioThreadAudit::Scope, so the host's own work elsewhere is not counted.
 //
 // Each counted call is also filed under its caller (the return address of the
@@ -61,8 +63,9 @@ constexpr int kMaxSites = 16;
 std::vector<AudioThreadAuditSite> AllocationSites();
 std::vector<AudioThreadAuditSite> LockSites();
 
-// True when the interposed functions are the ones the process uses (the
-// plug-in's calls only reach them then): malloc as the dynamic linker finds it
-// is this file's.
+// True when the counters see the process's allocations and locks (the
+// plug-in's calls only reach them then): pthread_mutex_lock as the dynamic
+// linker finds it is this file's, and so is malloc, or, under a sanitizer, the
+// allocation hooks are installed.
 bool IsInterposed() noexcept;
 }
