@@ -133,6 +133,10 @@ bool loadPictureFiles(const juce::File& folder, PictureFiles& images, juce::Stri
     for (const auto& spec : specs)
     {
         auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile(spec.fileName));
+        // The logo is built into the module; a folder of interface pictures
+        // alone (the probe set) has none.
+        if (!image.isValid() && juce::String(spec.fileName) == aboutLogo().fileName)
+            continue;
         if (!image.isValid())
         {
             error = "cannot read " + folder.getChildFile(spec.fileName).getFullPathName();
@@ -171,7 +175,8 @@ bool makeSheet(const juce::File& folder, const Typefaces& faces, const juce::Str
     std::vector<const PictureSpec*> shown;
     for (const auto& spec : interfacePictures())
         shown.push_back(&spec);
-    shown.push_back(&aboutLogo());
+    if (images.count(aboutLogo().fileName) > 0)
+        shown.push_back(&aboutLogo());
     std::vector<Block> blocks;
     int height = 2 * kMargin + 40;
     for (const auto* spec : shown)
@@ -186,8 +191,9 @@ bool makeSheet(const juce::File& folder, const Typefaces& faces, const juce::Str
     g.fillAll(kSheetBackground);
     g.setColour(juce::Colours::white);
     g.setFont(labelFont(faces, 22.0f));
+    const bool withLogo = !shown.empty() && shown.back() == &aboutLogo();
     g.drawText("Velmora 6: interface pictures (" + juce::String((int) blocks.size()) + " of "
-                   + juce::String((int) shown.size()) + " files; the last is the About logo)",
+                   + juce::String((int) shown.size()) + " files" + (withLogo ? "; the last is the About logo)" : ")"),
                kMargin, kMargin, kSheetWidth - 2 * kMargin, 30, juce::Justification::centredLeft, false);
     int y = kMargin + 40;
     for (const auto& block : blocks)
