@@ -18,22 +18,35 @@ const char* const kTag = "Fft";
 const uintptr_t kAlign = 64;
 
 // FFTW's planner (plan creation and destruction) keeps global state: one lock
-// for the whole process. Made on first use, never destroyed, so it outlives
-// every Fft whatever the order of static destruction.
+// for the whole process. Made on first use in static storage and never torn
+// down (it has no destructor), so it outlives every Fft whatever the order of
+// static destruction, and nothing of it is left on the heap when the module
+// is unloaded.
 class PlannerLock
 {
 public:
     static PlannerLock& Get()
     {
-        static PlannerLock* lock = new PlannerLock();
-        return *lock;
+        static PlannerLock lock;
+        return lock;
     }
     void Enter() { HvCriticalSectionEnter(&cs_); }
     void Leave() { HvCriticalSectionLeave(&cs_); }
 
+    // Plans alive in the process, counted under the lock. When the last one
+    // goes, FFTW's planner gives back what it keeps between plans: a host
+    // that unloads the module then finds nothing of it left behind.
+    void PlanMade() { ++livePlans_; }
+    void PlanDestroyed()
+    {
+        if (--livePlans_ == 0)
+            fftwf_cleanup();
+    }
+
 private:
     PlannerLock() { HvCriticalSectionInit(&cs_); }
     HvCriticalSection cs_;
+    int64_t livePlans_ = 0;
 };
 
 class PlannerScope
@@ -74,7 +87,11 @@ bool MakePlans(Fft* fft)
     fftwf_complex* half = reinterpret_cast<fftwf_complex*>(fft->work);
     PlannerScope planner;
     fft->forwardPlan = fftwf_plan_dft_r2c_1d(n, fft->real, half, kPlanFlags);
+    if (fft->forwardPlan != nullptr)
+        PlannerLock::Get().PlanMade();
     fft->inversePlan = fftwf_plan_dft_c2r_1d(n, half, fft->real, kPlanFlags);
+    if (fft->inversePlan != nullptr)
+        PlannerLock::Get().PlanMade();
     return fft->forwardPlan != nullptr && fft->inversePlan != nullptr;
 }
 
@@ -82,9 +99,15 @@ void DestroyPlans(Fft* fft)
 {
     PlannerScope planner;
     if (fft->forwardPlan != nullptr)
+    {
         fftwf_destroy_plan(fft->forwardPlan);
+        PlannerLock::Get().PlanDestroyed();
+    }
     if (fft->inversePlan != nullptr)
+    {
         fftwf_destroy_plan(fft->inversePlan);
+        PlannerLock::Get().PlanDestroyed();
+    }
     fft->forwardPlan = fft->inversePlan = nullptr;
 }
 
