@@ -8,7 +8,7 @@ packages=(
   juce-modules-source
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev fontconfig-config
-  libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core
   locales-all
   fonts-dejavu-core fonts-dejavu-extra
 )
