@@ -23,6 +23,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@echo "Benchmark timings (reported, not asserted):"
 	@cat $(BUILD)/bench/velmora_bench.txt 2>/dev/null || true
+	@cat $(BUILD)/bench/velmora_editor_bench.txt 2>/dev/null || true
 
 # Installs the module for this user and its data files (tools/install-plugin.sh),
 # then renders the built-in demo signal through the installed module, and

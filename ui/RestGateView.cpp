@@ -197,8 +197,10 @@ float RestGateView::levelToY(float dB) const
 void RestGateView::paint(juce::Graphics& g)
 {
     g.reduceClipRegion(getPlotArea());
-    juce::Point<float> previous[2];
-    bool havePrevious[2] = { false, false };
+    // Each trace joins its events in order; points less than a pixel from the
+    // last one drawn add nothing that shows, so they are left out and each
+    // trace is stroked once.
+    Trace traces[2];
     for (const MeterEvent& e : events)
     {
         const double age = ageOf(e);
@@ -206,17 +208,40 @@ void RestGateView::paint(juce::Graphics& g)
             continue;
         if (e.type != kEventLevel && e.type != kEventGain)
             continue;
-        const int trace = e.type == kEventLevel ? 0 : 1;
-        const juce::Point<float> point(timeToX(age), levelToY(e.value));
-        if (havePrevious[trace])
-        {
-            g.setColour(juce::Colour(trace == 0 ? kLevelColour : kGainColour));
-            g.drawLine({ previous[trace], point }, kTraceThickness);
-        }
-        previous[trace] = point;
-        havePrevious[trace] = true;
+        traces[e.type == kEventLevel ? 0 : 1].add({ timeToX(age), levelToY(e.value) });
     }
+    traces[0].stroke(g, juce::Colour(kLevelColour));
+    traces[1].stroke(g, juce::Colour(kGainColour));
+
     const float threshold = levelToY(processor.getParamValue(kThresholdParam));
     g.setColour(juce::Colour(kThresholdColour));
     g.drawLine(static_cast<float>(plotX), threshold, static_cast<float>(plotX + plotWidth), threshold, kTraceThickness);
+}
+
+void RestGateView::Trace::add(juce::Point<float> point)
+{
+    if (points == 0)
+        path.startNewSubPath(point);
+    else if (std::abs(point.x - last.x) >= 1.0f || std::abs(point.y - last.y) >= 1.0f)
+        path.lineTo(point);
+    else
+    {
+        pending = point;
+        hasPending = true;
+        return;
+    }
+    last = point;
+    hasPending = false;
+    ++points;
+}
+
+void RestGateView::Trace::stroke(juce::Graphics& g, juce::Colour colour)
+{
+    // The newest point always ends the trace.
+    if (hasPending)
+        path.lineTo(pending);
+    if (points < 2 && !hasPending)
+        return;
+    g.setColour(colour);
+    g.strokePath(path, juce::PathStrokeType(kTraceThickness));
 }

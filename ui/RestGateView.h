@@ -71,6 +71,19 @@ public:
     double ageOf(const MeterEvent& e) const;
 
 private:
+    // The points of one trace as they are stroked.
+    struct Trace
+    {
+        void add(juce::Point<float> point);
+        void stroke(juce::Graphics& g, juce::Colour colour);
+
+        juce::Path path;
+        juce::Point<float> last;
+        juce::Point<float> pending;
+        bool hasPending = false;
+        int points = 0;
+    };
+
     // One dispatcher read into the batch; the number of events delivered.
     int readBatch();
     void readEvents();

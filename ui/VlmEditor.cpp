@@ -98,6 +98,21 @@ bool DiffersFromShown(float value, float shown)
     return value != shown || std::isnan(value) || std::isnan(shown);
 }
 
+// A picture that covers everything under it: nothing needs painting there.
+bool HasNoTransparency(const juce::Image& image)
+{
+    if (!image.isValid())
+        return false;
+    if (!image.hasAlphaChannel())
+        return true;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelColour(x, y).getAlpha() != 0xff)
+                return false;
+    return true;
+}
+
 // A NaN counts as on, as anything that is not 0.
 bool IsOn(float normalised)
 {
@@ -145,10 +160,18 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
     presetMgr->ReloadUserPresets();
 
     addAndMakeVisible(*menuBar);
+    // The panel and the grid lie under everything that moves: each is drawn
+    // scaled once into an image of its own, then only copied, instead of
+    // being resampled under every meter and display repaint.
     panel.setImage(HvLoadGuiImage("halvorn_VELMORA_panel.png"));
+    panel.setBufferedToImage(true);
+    // With its panel the editor needs nothing painted under its children.
+    setOpaque(HasNoTransparency(panel.getImage()));
     addAndMakeVisible(panel);
     panel.toBack();
     grid.setImage(HvLoadGuiImage("Halvorn_KQ_DISPLAYgridMONO.png"));
+    grid.setBufferedToImage(true);
+    grid.setOpaque(HasNoTransparency(grid.getImage()));
     addAndMakeVisible(grid);
 
     vertLabels.setImageStrip(tableStrips[kVertLabelsImage].get());
