@@ -6,8 +6,10 @@
 #include "HvClock.h"
 #include "HvEditor.h"
 #include "HvLog.h"
+#include "HvPluginDesc.h"
 #include "HvPrefs.h"
 #include "HvWrapperGuards.h"
+#include "LogCapture.h"
 #include "ProbePictures.h"
 #include "RecordingProcessor.h"
 #include "TestWindow.h"
@@ -421,4 +423,30 @@ TEST(EditorLifetime, OpeningAndClosingManyTimesLeavesTheProcessorAsItWas)
     EXPECT_EQ(processor.getParamEditIFace(), nullptr);
     EXPECT_NEAR(processor.getParamValue(kThreshold), -22.0f, 1e-3);
     EXPECT_EQ(processor.count("hostValue"), 0);
+}
+
+TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
+{
+    const juce::File empty = NewFolder("no-pictures-");
+    HvSetGuiFolderOverride(empty);
+    {
+        RecordingProcessor processor;
+        LogCapture log(kHvLogInfo);  // after the processor, which sets the level from its preferences
+        TestWindow window { VlmEditor::kWidth, VlmEditor::kHeight };
+        auto editor = std::make_unique<VlmEditor>(processor);
+        window.add(*editor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
+        // The five table strips, the knob strip, the step buttons and the bypass button.
+        EXPECT_EQ(log.Count("image load failed: "), 8);
+        EXPECT_FALSE(editor->isOpaque());  // no panel to cover what lies under it
+
+        processor.calls.clear();
+        const float before = processor.getParamNormalized(kThreshold);
+        window.press(editor->getKnob(0), { 22, 18 });
+        window.drag(editor->getKnob(0), { 22, 0 });
+        window.release(editor->getKnob(0), { 22, 0 });
+        EXPECT_GT(processor.getParamNormalized(kThreshold), before);
+        EXPECT_EQ(processor.count("hostBegin"), 1);
+        EXPECT_EQ(processor.count("hostEnd"), 1);
+    }
+    HvSetGuiFolderOverride(ProbeFolder());
 }
