@@ -5,7 +5,9 @@
 // real interface pictures, and the message loop left to run. The figure is
 // the message thread's CPU time over the wall time, in percent of one core,
 // for the meter periods of the preferences (argument, in ms). The X server's
-// own drawing is not counted: it runs in its own process.
+// own drawing is not counted: it runs in its own process. BM_NoEditor is the
+// same playback and message loop without an editor: what the loop costs by
+// itself.
 #include "HvPluginDesc.h"
 #include "HvPrefs.h"
 #include "VlmEditor.h"
@@ -22,6 +24,14 @@
 #include <string>
 #include <thread>
 
+namespace juce
+{
+// JUCE's Linux message loop, one message at a time: waits in poll() for the
+// next event, as a host's run loop does (runDispatchLoopUntil instead wakes
+// every millisecond to look at the clock, which would be measured too).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 const double kSampleRate = 48000.0;
@@ -33,6 +43,45 @@ double ThreadCpuSeconds()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Wakes the message loop now and then, so that it sees its deadline even
+// when nothing else happens.
+class Waker : private juce::Timer
+{
+public:
+    Waker() { startTimer(100); }
+    ~Waker() override { stopTimer(); }
+
+private:
+    void timerCallback() override {}
+};
+
+// Runs the message loop for the given time.
+void RunMessageLoop(int milliseconds)
+{
+    const Waker waker;
+    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
+// The message thread's share of one core while the loop runs, in percent;
+// each iteration's wall time is its manual time.
+double MeasureMessageLoop(benchmark::State& state)
+{
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const double wallStart = juce::Time::getMillisecondCounterHiRes();
+        const double cpuStart = ThreadCpuSeconds();
+        RunMessageLoop(kMeasureMsec);
+        cpu += ThreadCpuSeconds() - cpuStart;
+        const double wallUsed = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        state.SetIterationTime(wallUsed);
+        wall += wallUsed;
+    }
+    return wall > 0.0 ? 100.0 * cpu / wall : 0.0;
 }
 
 // Half-second bursts of a tone at -12 dB, half-second gaps of near silence.
@@ -122,24 +171,21 @@ void BM_EditorIdleMessageThread(benchmark::State& state)
         editor.setVisible(true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
 
-        double cpu = 0.0, wall = 0.0;
-        for (auto _ : state)
-        {
-            const double wallStart = juce::Time::getMillisecondCounterHiRes();
-            const double cpuStart = ThreadCpuSeconds();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(kMeasureMsec);
-            const double cpuUsed = ThreadCpuSeconds() - cpuStart;
-            const double wallUsed = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-            state.SetIterationTime(wallUsed);
-            cpu += cpuUsed;
-            wall += wallUsed;
-        }
-        cpuPercent = wall > 0.0 ? 100.0 * cpu / wall : 0.0;
+        cpuPercent = MeasureMessageLoop(state);
         editor.removeFromDesktop();
     }
     state.counters["cpu_pct_of_core"] = cpuPercent;
     state.counters["meter_ms"] = period;
 }
+void BM_NoEditor(benchmark::State& state)
+{
+    VlmProcessor processor;
+    processor.initialise();
+    LivePlayback playback(processor);
+    state.counters["cpu_pct_of_core"] = MeasureMessageLoop(state);
+}
+BENCHMARK(BM_NoEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_EditorIdleMessageThread)->Arg(50)->Arg(20)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
