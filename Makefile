@@ -31,13 +31,18 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(NJOBS)
 	@echo "Benchmark timings (reported, not asserted):"
 	@cat $(BUILD)/bench/velmora_bench.txt 2>/dev/null || true
+	@cat $(BUILD)/bench/velmora_editor_bench.txt 2>/dev/null || true
 
 # Installs the module for this user and its data files (tools/install-plugin.sh),
-# then renders the built-in demo signal through the installed module.
+# then renders the built-in demo signal through the installed module, and
+# opens its editor while the demo plays to write a screenshot of it (on a
+# virtual display of its own when there is no display).
 run: build
 	tools/install-plugin.sh $(BUILD)
 	$(BUILD)/tools/velmora-host demo "$$(cat $(BUILD)/tools/installed-bundle.txt)" \
 	  --write-input $(BUILD)/demo-input.wav --out $(BUILD)/demo-output.wav
+	$$([ -n "$${DISPLAY:-}" ] || echo tests/ui/with-xvfb.sh) $(BUILD)/tools/velmora-host screenshot \
+	  "$$(cat $(BUILD)/tools/installed-bundle.txt)" --out $(abspath $(BUILD))/editor-screenshot.png --seconds 3
 
 bench: build
 	$(BUILD)/bench/velmora_bench

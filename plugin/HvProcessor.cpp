@@ -666,7 +666,9 @@ void HvProcessor::endParamGesture()
 
 int HvProcessor::readFxEvents(MeterEvent* events, int* count)
 {
-    if (fx == nullptr)
+    // Without an effect the engine answers nothing and leaves the count as
+    // it came in: the reader would take its whole buffer as events.
+    if (fx == nullptr || fx->GetFx() == nullptr)
     {
         if (count != nullptr)
             *count = 0;

@@ -3,6 +3,8 @@
 #include "HvLog.h"
 #include "HvPrefs.h"
 #include "HvRestC.h"
+#include "RestGateView.h"
+#include "VlmEditor.h"
 #include "VlmProcessorConfig.h"
 
 #include <cmath>
@@ -40,7 +42,11 @@ float ReadFloatLE(const char* src)
 }
 }
 
-VlmProcessor::VlmProcessor() : HvProcessor(createBusesProperties(), new VlmProcessorConfig())
+VlmProcessor::VlmProcessor() : VlmProcessor(new VlmProcessorConfig())
+{
+}
+
+VlmProcessor::VlmProcessor(VlmProcessorConfig* config) : HvProcessor(createBusesProperties(), config)
 {
 }
 
@@ -60,7 +66,7 @@ juce::StringArray VlmProcessor::getAlternateDisplayNames() const
 
 juce::AudioProcessorEditor* VlmProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new VlmEditor(*this);
 }
 
 bool VlmProcessor::hasEditor() const
@@ -141,7 +147,7 @@ FxUIParam* VlmProcessor::getParamInfo(int i)
 
 int VlmProcessor::getGateHorizAxis()
 {
-    return getPrefs()->getGateHorizAxis();
+    return VlmGateAxisChoice(getPrefs()->getGateHorizAxis());
 }
 
 void VlmProcessor::setGateHorizAxis(int axis)
@@ -151,7 +157,7 @@ void VlmProcessor::setGateHorizAxis(int axis)
 
 int VlmProcessor::getGateVertAxis()
 {
-    return getPrefs()->getGateVertAxis();
+    return VlmGateAxisChoice(getPrefs()->getGateVertAxis());
 }
 
 void VlmProcessor::setGateVertAxis(int axis)

@@ -9,10 +9,15 @@
 
 #include "HvProcessor.h"
 
+class VlmProcessorConfig;
+
 class VlmProcessor : public HvProcessor
 {
 public:
     VlmProcessor();
+    // With a configuration of one's own (owned from now on), such as one
+    // whose effect container a test scripts.
+    explicit VlmProcessor(VlmProcessorConfig* config);
     ~VlmProcessor() override;
 
     static BusesProperties createBusesProperties();
@@ -31,6 +36,8 @@ public:
     void configureContext(HvfxContext* context) override;
     FxUIParam* getParamInfo(int i) override;
 
+    // The gate display's axes, 0..2: a stored value outside the choices
+    // reads as the default 0, for the display, its labels and its menus.
     int getGateHorizAxis();
     void setGateHorizAxis(int axis);
     int getGateVertAxis();

@@ -9,7 +9,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev fontconfig-config
   libfftw3-dev
-  libgtest-dev libbenchmark-dev libkissfft-dev xvfb xauth
+  libgtest-dev libbenchmark-dev libkissfft-dev xvfb xauth xdotool
   locales-all
   fonts-dejavu-core fonts-dejavu-extra
 )

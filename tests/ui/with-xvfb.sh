@@ -7,6 +7,11 @@
 # takes the number's lock itself and exits when another server holds it; it
 # writes the number to fd 3 once it accepts connections.
 set -u
+# JUCE loads the X11 libraries at run time and closes them at exit, so in a
+# build with AddressSanitizer the leak checker meets Xlib's own caches with no
+# library left to name them by: programs with a window leave leak checking out
+# (every other check stays on; without a sanitizer this does nothing).
+export LSAN_OPTIONS="${LSAN_OPTIONS:-detect_leaks=0}"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vlm-xvfb-XXXXXX") || exit 1
 xvfb=
 stop() {

@@ -4,6 +4,7 @@
 #include "HostReport.h"
 #include "HostedPlugin.h"
 #include "HvPlatform.h"
+#include "ScreenshotCommand.h"
 #include "WavFiles.h"
 
 #include <cmath>
@@ -875,6 +876,9 @@ juce::String HostCommandUsage()
            "          parameter: counts heap allocations and locks in the process calls and\n"
            "          NaN, infinite and subnormal output samples\n"
            "          --rate HZ (48000) --max-block N (4096) --seconds S (5) --seed N (1) --layout L\n"
+           "  screenshot  opens the plug-in's editor, plays the demo signal through it at\n"
+           "          its own speed and writes a PNG of the editor at work (needs an X display)\n"
+           "          --out FILE.png (velmora-editor.png) --seconds S (3)\n"
            "  run     the actions below, in the order given\n"
            "\n"
            "Actions of run:\n"
@@ -915,7 +919,7 @@ HostCommandOutput RunHostCommand(const juce::StringArray& args)
 
     juce::String why;
     bool parsed = false;
-    juce::StringPairArray noOptions;
+    juce::StringPairArray noOptions, screenshotValues;
     if (line.command == "info")
         parsed = ParseShorthandOptions(args, 2, {}, noOptions, line.json, why);
     else if (line.command == "run")
@@ -924,6 +928,8 @@ HostCommandOutput RunHostCommand(const juce::StringArray& args)
         parsed = ExpandDemo(args, line, why);
     else if (line.command == "stress")
         parsed = ExpandStress(args, line, why);
+    else if (line.command == "screenshot")
+        parsed = ParseShorthandOptions(args, 2, { "out", "seconds" }, screenshotValues, line.json, why);
     else
         return UsageError("unknown command: " + line.command);
     if (!parsed)
@@ -934,5 +940,14 @@ HostCommandOutput RunHostCommand(const juce::StringArray& args)
         return LoadFailure(why, line.json);
     if (line.command == "info")
         return RunInfo(*plugin, line.json);
+    if (line.command == "screenshot")
+    {
+        ScreenshotOptions screenshot;
+        screenshot.out = juce::File::getCurrentWorkingDirectory().getChildFile(
+            screenshotValues.getValue("out", "velmora-editor.png"));
+        screenshot.seconds = juce::jlimit(0.5, 60.0, screenshotValues.getValue("seconds", "3").getDoubleValue());
+        screenshot.json = line.json;
+        return RunScreenshot(*plugin, screenshot);
+    }
     return RunActions(*plugin, line);
 }

@@ -9,6 +9,14 @@
 
 namespace
 {
+// Sleeps until the millisecond counter reaches the given time.
+void WaitUntil(double counterMs)
+{
+    const double wait = counterMs - juce::Time::getMillisecondCounterHiRes();
+    if (wait > 0.0)
+        juce::Thread::sleep(static_cast<int>(wait));
+}
+
 constexpr const char* kHostStateTag = "VST3PluginState";
 constexpr const char* kComponentTag = "IComponent";
 constexpr const char* kJucePrivateDataMarker = "JUCEPrivateData";
@@ -452,9 +460,12 @@ void HostedPlugin::RenderOnAudioThread(const juce::AudioBuffer<float>& input, co
     AudioThreadAudit::Reset();
     result.smallestCall = totalSamples > 0 ? std::max(blockSize, fixedCall) : 0;
 
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
     int position = 0;
     while (position < totalSamples)
     {
+        if (options.realTime)
+            WaitUntil(startMs + 1000.0 * position / sampleRate);
         const int hostBlock = options.randomise ? RandomBlockSize(random, blockSize) : fixedCall;
         const int blockEnd = std::min(totalSamples, position + hostBlock);
 

@@ -109,6 +109,9 @@ struct RenderOptions
     // Run on the host's message thread between its message pumps while the
     // audio thread renders (what a host's UI does meanwhile).
     std::function<void()> onMessageThread;
+    // Calls paced at the audio's own speed, as a live host makes them, so
+    // that an open editor shows the render as it plays.
+    bool realTime = false;
     uint32_t seed = 1;
     double changeProbability = 0.3; // per parameter and block
 };

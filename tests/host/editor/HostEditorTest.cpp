@@ -1,0 +1,184 @@
+// The plug-in's own view through the built module, as a host shows it: the
+// test host opens it in an X window on a virtual display, real X input
+// (xdotool) drags the threshold knob and types a value into a value text,
+// and the host sees its parameters move. A screenshot of the window is
+// written as PNG. Opening views of two instances at once, or one many times,
+// leaves the audio as it is without them.
+#include "DemoSignal.h"
+#include "HostTestSupport.h"
+#include "HostedEditor.h"
+#include "HostRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+const int kThreshold = 2;
+const int kRatio = 3;
+
+// What the host hears of one parameter.
+class ParameterWatch : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterWatch(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
+    ~ParameterWatch() override { parameter.removeListener(this); }
+
+    void parameterValueChanged(int, float) override { ++values; }
+    void parameterGestureChanged(int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+    int values = 0;
+    int begins = 0;
+    int ends = 0;
+};
+
+// xdotool's commands, chained in one run.
+bool Xdotool(const juce::StringArray& commands)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(commands);
+    juce::String output;
+    const bool ok = RunWhilePumping(command, 20000, output);
+    EXPECT_TRUE(ok) << output;
+    return ok;
+}
+
+// The plug-in's own X window: the innermost visible window of the view's
+// size (the host's window and its embedding window come before it).
+juce::String ViewWindow()
+{
+    juce::String list;
+    RunWhilePumping({ "xdotool", "search", "--onlyvisible", "--name", ".*" }, 20000, list);
+    juce::String found;
+    for (const juce::String& id : juce::StringArray::fromLines(list.trim()))
+    {
+        juce::String geometry;
+        RunWhilePumping({ "xdotool", "getwindowgeometry", id.trim() }, 20000, geometry);
+        if (geometry.contains("768x268"))
+            found = id.trim();
+    }
+    return found;
+}
+
+juce::String At(int value)
+{
+    return juce::String(value);
+}
+
+struct HostEditorFixture : public HostedPluginTest
+{
+    void SetUp() override
+    {
+        HostedPluginTest::SetUp();
+        plugin->Prepare(48000.0, 512);
+        juce::String error;
+        editor = HostedEditor::Open(*plugin, error);
+        ASSERT_NE(editor, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        HostedPluginTest::TearDown();
+    }
+    // A point of the view, on the screen.
+    juce::Point<int> onScreen(int x, int y) const { return editor->ScreenArea().getPosition() + juce::Point<int>(x, y); }
+
+    std::unique_ptr<HostedEditor> editor;
+};
+}
+
+TEST_F(HostEditorFixture, TheViewIsTheProductsOwnAtItsFixedSize)
+{
+    const juce::Rectangle<int> area = editor->ScreenArea();
+    EXPECT_EQ(area.getWidth(), 768);
+    EXPECT_EQ(area.getHeight(), 268);
+
+    const juce::File shot = TestFolder().getChildFile("editor.png");
+    juce::String error;
+    ASSERT_TRUE(editor->WriteScreenshot(shot, error)) << error;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(shot);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 768);
+    EXPECT_EQ(image.getHeight(), 268);
+}
+
+TEST_F(HostEditorFixture, DraggingTheThresholdKnobIsOneGestureTheHostSees)
+{
+    juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
+    const float before = threshold.getValue();
+    ParameterWatch watch(threshold);
+    // The threshold knob's centre; a drag upwards raises it.
+    const juce::Point<int> knob = onScreen(655 + 22, 101 + 18);
+    ASSERT_TRUE(Xdotool({ "mousemove", At(knob.x), At(knob.y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
+                          "mousemove", At(knob.x), At(knob.y - 10), "sleep", "0.05", "mousemove", At(knob.x),
+                          At(knob.y - 25), "sleep", "0.05", "mousemove", At(knob.x), At(knob.y - 40), "sleep", "0.1",
+                          "mouseup", "1" }));
+    HostRuntime::PumpMessages(100);
+    EXPECT_GT(threshold.getValue(), before);
+    EXPECT_GT(watch.values, 1);
+    EXPECT_EQ(watch.begins, 1);
+    EXPECT_EQ(watch.ends, 1);
+}
+
+TEST_F(HostEditorFixture, AValueTypedIntoAValueTextReachesTheHost)
+{
+    juce::AudioProcessorParameter& ratio = *plugin->Parameter(kRatio);
+    ParameterWatch watch(ratio);
+    const float expected = ratio.getValueForText("4");
+    ASSERT_NE(ratio.getValue(), expected);
+
+    // The ratio's value text under its knob: a click puts the caret in it, the
+    // old text is deleted both ways from there.
+    const juce::Point<int> text = onScreen(708 + 22, 101 + 36 + 7);
+    // Without a window manager nobody gives the view the keyboard: it is
+    // focused as a manager would on a click, then clicked.
+    const juce::String view = ViewWindow();
+    ASSERT_TRUE(view.isNotEmpty());
+    ASSERT_TRUE(Xdotool({ "mousemove", At(text.x), At(text.y), "windowfocus", "--sync", view, "sleep", "0.2", "click",
+                          "1", "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key", "--delay",
+                          "20", "--repeat", "12", "Delete",
+                          "type", "--delay", "50", "4" }));
+    // Everything after a type is typed: the commit goes on its own.
+    ASSERT_TRUE(Xdotool({ "key", "Return" }));
+    HostRuntime::PumpMessages(100);
+    EXPECT_NEAR(ratio.getValue(), expected, 1e-4);
+    EXPECT_EQ(watch.begins, 0);  // a typed value is no drag
+    EXPECT_GE(watch.values, 1);
+}
+
+TEST(HostEditorLifetime, ViewsOfTwoInstancesAtOnceAndManyOpeningsLeaveTheAudioAsItIs)
+{
+    DemoSignalSpec demo;
+    demo.seconds = 1.0;
+    const juce::AudioBuffer<float> input = MakeDemoSignal(demo);
+
+    auto plain = LoadPluginUnderTest();
+    auto first = LoadPluginUnderTest();
+    auto second = LoadPluginUnderTest();
+    ASSERT_TRUE(plain != nullptr && first != nullptr && second != nullptr);
+    for (HostedPlugin* p : { plain.get(), first.get(), second.get() })
+        p->Prepare(48000.0, 512);
+
+    juce::String error;
+    for (int i = 0; i < 5; ++i)
+    {
+        auto opened = HostedEditor::Open(*first, error);
+        ASSERT_NE(opened, nullptr) << error;
+    }
+    auto a = HostedEditor::Open(*first, error);
+    auto b = HostedEditor::Open(*second, error);
+    ASSERT_TRUE(a != nullptr && b != nullptr) << error;
+
+    const RenderResult without = plain->Render(input, {});
+    const RenderResult withFirst = first->Render(input, {});
+    const RenderResult withSecond = second->Render(input, {});
+    ASSERT_TRUE(without.ok && withFirst.ok && withSecond.ok);
+    for (const RenderResult* r : { &withFirst, &withSecond })
+        for (int ch = 0; ch < without.output.getNumChannels(); ++ch)
+            for (int i = 0; i < without.output.getNumSamples(); ++i)
+                ASSERT_EQ(r->output.getSample(ch, i), without.output.getSample(ch, i)) << "channel " << ch << " sample " << i;
+    a.reset();
+    b.reset();
+}
