@@ -13,9 +13,10 @@ const juce::Rectangle<int> kBypassBounds { 0, 0, 47, 30 };
 const juce::Rectangle<int> kNameBounds { 187, 6, 224, 18 };
 }
 
-HvPluginMenuBar::HvPluginMenuBar(HvPluginPresetMgr& manager, HvEditor& owner, const HvBitmapFont* font)
+// The editor is not needed yet: the tool bar's commands that act on it (undo,
+// A/B, the menus) come with the full menu bar.
+HvPluginMenuBar::HvPluginMenuBar(HvPluginPresetMgr& manager, HvEditor&, const HvBitmapFont* font)
     : presetMgr(manager),
-      editor(owner),
       bypassStrip(HvGetGuiImageFile("Halvorn_STANDARDS_TB_BYPASS.png"), kBypassFrames),
       nameText(font)
 {

@@ -36,7 +36,6 @@ private:
     void doBypassButton();
 
     HvPluginPresetMgr& presetMgr;
-    HvEditor& editor;
     HvImageStrip bypassStrip;
     HvStaticText nameText;
     HvImageButton bypassButton { {} };
