@@ -450,3 +450,29 @@ TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
     }
     HvSetGuiFolderOverride(ProbeFolder());
 }
+
+// Two instances, each with its editor open: a user preset saved in one shows
+// in the other once the change message is delivered, and the file holds it.
+TEST(TwoEditors, AUserPresetSavedInOneShowsInTheOther)
+{
+    RecordingProcessor first, second;
+    TestWindow firstWindow { VlmEditor::kWidth, VlmEditor::kHeight };
+    TestWindow secondWindow { VlmEditor::kWidth, VlmEditor::kHeight };
+    auto firstEditor = std::make_unique<VlmEditor>(first);
+    auto secondEditor = std::make_unique<VlmEditor>(second);
+    firstWindow.add(*firstEditor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
+    secondWindow.add(*secondEditor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
+
+    first.setParamValueNotifyingHost(kThreshold, -33.0f);
+    ASSERT_TRUE(firstEditor->getPresetManager().AddUserPreset("Shared by both"));
+
+    // Delivered asynchronously on the message thread: waited for, not timed.
+    for (int slice = 0; slice < 6000 && !secondEditor->getPresetBank().GetUserPresetNames().contains("Shared by both");
+         ++slice)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(secondEditor->getPresetBank().GetUserPresetNames().contains("Shared by both"));
+    EXPECT_TRUE(firstEditor->getPresetManager().GetUserPresetFile().loadFileAsString().contains("Shared by both"));
+
+    secondEditor.reset();
+    firstEditor.reset();
+}
