@@ -84,8 +84,10 @@ sanitize: sanitize-deps $(ASANBUILD)/build.ninja
 	cd $(ASANBUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(NJOBS)
 
 # ThreadSanitizer: the module and the host tests (tests/host), in $(TSANBUILD)/.
-# TSAN_TESTS picks the tests (ctest options; empty: every host test).
-TSAN_TESTS ?=
+# TSAN_TESTS picks the tests (ctest options). By default every host test but
+# the windowed editor tests, which this tree does not build (they run in the
+# release and AddressSanitizer trees).
+TSAN_TESTS ?= -E "^host_editor_tests"
 $(TSANBUILD)/build.ninja:
 	cmake -S . -B $(TSANBUILD) $(SANITIZER_CMAKE) -DVLM_SANITIZE=thread
 
