@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FxTiming.h"
+#include "HvfxC.h"
 #include "MeterFifo.h"
 #include "RestGate.h"
 
@@ -161,6 +162,22 @@ void RunSideBySide(benchmark::State& state, A& a, B& b, double& aSeconds, double
         aSeconds += std::chrono::duration<double>(t1 - t0).count();
         bSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
+}
+
+// Deletes an engine container held by a unique_ptr.
+struct ContainerDeleter
+{
+    void operator()(HvfxC* c) const { delete c; }
+};
+
+// The counters of a benchmark that runs the whole program once per
+// iteration: rtf, seconds of audio per second of CPU, and ms_per_s, CPU
+// milliseconds per second of audio.
+inline void SetRealtimeCounters(benchmark::State& state)
+{
+    state.counters["rtf"] = benchmark::Counter(kProgramSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ms_per_s"] = benchmark::Counter(
+        kProgramSeconds / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace bench

@@ -29,15 +29,10 @@ namespace {
 
 using bench::kProgramSeconds;
 
-struct ContainerDeleter
-{
-    void operator()(HvRestC* c) const { delete c; }
-};
-
 // The engine built and set as the processor builds and sets it.
 struct EngineUnderTest
 {
-    std::unique_ptr<HvRestC, ContainerDeleter> engine;
+    std::unique_ptr<HvRestC, bench::ContainerDeleter> engine;
     const bench::Program& program;
     int channels;
     int64_t hostBuffer;
@@ -77,20 +72,13 @@ struct EngineUnderTest
     }
 };
 
-void SetRealtimeCounters(benchmark::State& state)
-{
-    state.counters["rtf"] = benchmark::Counter(kProgramSeconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ms_per_s"] = benchmark::Counter(kProgramSeconds / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                benchmark::Counter::kInvert);
-}
-
 void BM_Engine(benchmark::State& state)
 {
     EngineUnderTest e(double(state.range(2)), int(state.range(1)), state.range(0));
     const bench::AudioThreadFpMode fpMode;
     for (auto _ : state)
         e.RunProgram();
-    SetRealtimeCounters(state);
+    bench::SetRealtimeCounters(state);
 }
 
 void BM_EngineOverGate(benchmark::State& state)

@@ -25,13 +25,6 @@ namespace {
 
 using bench::kProgramSeconds;
 
-void SetRealtime(benchmark::State& state)
-{
-    state.counters["rtf"] = benchmark::Counter(kProgramSeconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ms_per_s"] = benchmark::Counter(kProgramSeconds / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                benchmark::Counter::kInvert);
-}
-
 struct FxDeleter
 {
     void operator()(Fx* fx) const { delete fx; }
@@ -87,17 +80,12 @@ void BM_HumSection(benchmark::State& state)
     SectionUnderTest s(double(state.range(2)), int(state.range(1)), state.range(0), state.range(3) != 0);
     for (auto _ : state)
         s.RunProgram();
-    SetRealtime(state);
+    bench::SetRealtimeCounters(state);
 }
-
-struct ContainerDeleter
-{
-    void operator()(HvRestC* c) const { delete c; }
-};
 
 struct EngineWithHum
 {
-    std::unique_ptr<HvRestC, ContainerDeleter> engine;
+    std::unique_ptr<HvRestC, bench::ContainerDeleter> engine;
     const bench::Program& program;
     int channels;
     int64_t hostBuffer;
@@ -148,7 +136,7 @@ void BM_EngineWithHum(benchmark::State& state)
     EngineWithHum e(double(state.range(2)), int(state.range(1)), state.range(0), state.range(3) != 0);
     for (auto _ : state)
         e.RunProgram();
-    SetRealtime(state);
+    bench::SetRealtimeCounters(state);
 }
 
 void HumArgs(benchmark::internal::Benchmark* b)
