@@ -110,6 +110,17 @@ case_system_install_files() {
   expect_installed "$system_bundle"
 }
 
+case_default_folder_follows_the_user() {
+  check "install without choosing a folder" run_installer install --build "$build"
+  if [ "$(id -u)" -eq 0 ]; then
+    check "root installs for every user" test -d "$system_bundle" -a ! -e "$user_bundle"
+  else
+    check "a user installs for that user" test -d "$user_bundle" -a ! -e "$system_bundle"
+  fi
+  check "uninstall without choosing a folder" run_installer uninstall
+  check "the root is empty" test -z "$(listing "$root")"
+}
+
 case_installed_module_gates() {
   check "install" run_installer install --build "$build" --user
   # The host loads the installed bundle and renders its demo signal: bursts
