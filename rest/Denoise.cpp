@@ -5,7 +5,6 @@
 #include "FxAlloc.h"
 #include "FxVector.h"
 #include "HvLog.h"
-#include "MathSafe.h"
 #include "SampleRates.h"
 
 #include <algorithm>
@@ -363,16 +362,23 @@ void FramePower(Denoise* d)
 // marks it ready.
 void MergeSpectrumRow(SpectData* spectrum, int row, int numRows, const float* values, float scale)
 {
-    TimedLockEnter(&spectrum->lock);
+    if (spectrum->rows[row] == nullptr)
+        return;
+    if (spectrum->locking)
+        TimedLockEnter(&spectrum->lock);
     float* dst = spectrum->rows[row];
     if (row == 0 && !spectrum->ready)
         for (int r = 0; r < numRows; ++r)
             VecClear(spectrum->rows[r], static_cast<uint64_t>(spectrum->numBins));
     for (int k = 0; k < spectrum->numBins; ++k)
-        dst[k] = std::fmax(dst[k], values[k] * scale);
+    {
+        const float v = values[k] * scale;
+        dst[k] = v > dst[k] ? v : dst[k];
+    }
     if (row == numRows - 1)
         spectrum->ready = 1;
-    TimedLockLeave(&spectrum->lock);
+    if (spectrum->locking)
+        TimedLockLeave(&spectrum->lock);
 }
 
 // The gain rule per bin: the ratio of the noise (profile x threshold) to the
@@ -388,23 +394,32 @@ void ApplyGains(Denoise* d, int channel, Transients t)
     const float* attack = d->curves[kDenoiseAttack].curve;
     const float* release = d->curves[kDenoiseRelease].curve;
     float* state = d->gainStates[channel];
+    const float* powers = d->power;
+    float* work = d->work;
+    float* outputPower = d->outputPower;
+    const LinearTable& kneeTable = *d->kneeTable;
     const float scale2 = d->scale * d->scale;
     const int half = d->fftSize / 2;
-    for (int j = 0; j < d->bins; ++j)
+    const int bins = d->bins;
+    for (int j = 0; j < bins; ++j)
     {
+        // min(1, noise / power), with a power of 0 (a guarded division's
+        // 1e10) or NaN giving 1.
         const float noise = profile[j] * threshold[j];
-        const float r = std::fmin(1.0f, static_cast<float>(MathDivSafe(noise, d->power[j])));
-        const float g = std::fmax(amount[j], LinearTableLookup(*d->kneeTable, r));
+        const float power = powers[j];
+        const float r = power > noise ? noise / power : 1.0f;
+        const float knee = LinearTableLookup(kneeTable, r);
+        const float g = knee > amount[j] ? knee : amount[j];
         const float f = state[j];
         const float coeff = g > f ? (t.fastAttack ? 1.0f : attack[j]) : (t.fastRelease ? 1.0f : release[j]);
         const float next = f + (g - f) * coeff;
         state[j] = next;
         if (j < half)
         {
-            d->work[2 * j] *= next;
-            d->work[2 * j + 1] *= next;
+            work[2 * j] *= next;
+            work[2 * j + 1] *= next;
         }
-        d->outputPower[j] = next * next * d->power[j] * scale2;
+        outputPower[j] = next * next * power * scale2;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "AllocProbe.h"
 #include "Denoise.h"
 #include "DenoiseTestUtil.h"
+#include "LogCapture.h"
 #include "RestParamTable.h"
 #include "RestTestUtil.h"
 
@@ -580,4 +581,18 @@ TEST(DenoiseLearning, ReachesTheDispatcher)
         ASSERT_EQ(c->Dispatcher(kRestReadNoiseProfileSpectrum, 0, 0, rows.ptrs.data(), nullptr, 0.0f), 1);
         EXPECT_NEAR(10.0 * std::log10(rows.data[0][213]), expected[0], 1.0) << "5 kHz on the display scale";
     }
+}
+
+// At level Info the learning tells its steps under the tag "Denoise".
+TEST(DenoiseLearning, LogsItsSteps)
+{
+    DenoisePtr d = Make(48000.0f, 1);
+    const LogCapture log(kHvLogInfo);
+    DenoiseSetLearnTime(d.get(), false, 0.05f);
+    DenoiseSetLearnMode(d.get(), true);
+    EXPECT_TRUE(log.Contains("learnMode 1 isLearning 0 manualMode 0 learnTimeSec 0.050")) << log.All();
+    Process(d.get(), { WhiteNoise(4800, 0.01, 1) });
+    EXPECT_EQ(log.Count("learning triggered"), 1);
+    EXPECT_EQ(log.Count("learning complete"), 1);
+    EXPECT_TRUE(log.Contains("Denoise")) << log.All();
 }

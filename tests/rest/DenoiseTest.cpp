@@ -5,6 +5,7 @@
 #include "AllocProbe.h"
 #include "Biquad.h"
 #include "DenoiseTestUtil.h"
+#include "LogCapture.h"
 #include "RestParamTable.h"
 #include "RestTestUtil.h"
 
@@ -509,7 +510,9 @@ TEST(DenoiseProcess, NonFiniteInputIsTakenAsSilence)
     x[1000] = NAN;
     x[1001] = INFINITY;
     x[5000] = -INFINITY;
+    const LogCapture log(kHvLogError);
     const Outputs r = Process(d.get(), { x, x }, { 300 });
+    EXPECT_EQ(log.Count("non-finite input samples taken as 0"), 2) << log.All();
     for (const auto& ch : r.out)
         for (float v : ch)
             ASSERT_TRUE(std::isfinite(v));
