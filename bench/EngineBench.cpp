@@ -11,7 +11,10 @@
 // the bare RestGate of GateBench (BenchGate.h) with the same settings over the
 // same audio in the same iterations, both in the audio thread's floating-point
 // mode (flush-to-zero, denormals-are-zero); engine_over_gate is the engine's
-// cost over the gate's.
+// cost over the gate's. BM_EngineEverythingOn switches every module of the
+// chain on through its records as well (hum notches and buzz comb, both band
+// limits, click and crackle repair, noise reduction with every floor at
+// -70 dB), with the hum analyser fed.
 #include "BenchGate.h"
 #include "HvRestC.h"
 #include "MeterFifo.h"
@@ -23,6 +26,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +44,7 @@ struct EngineUnderTest
     std::vector<float> work[2];
     MeterEvent drained[200];
 
-    EngineUnderTest(double rate, int numChannels, int64_t buffer)
+    EngineUnderTest(double rate, int numChannels, int64_t buffer, bool everythingOn = false)
         : engine(new HvRestC()), program(bench::ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
     {
         HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
@@ -51,8 +56,34 @@ struct EngineUnderTest
         const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
         for (int i = 0; i < 10; ++i)
             engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
+        if (everythingOn)
+            SwitchEverythingOn();
         for (auto& w : work)
             w.resize(size_t(buffer));
+    }
+
+    void SetRecord(const std::string& name, float value)
+    {
+        for (int i = 0; i < engine->GetNumParams(); ++i)
+            if (name == engine->GetParam(i)->GetNameText())
+                engine->GetParam(i)->SetValue(value);
+    }
+
+    void SwitchEverythingOn()
+    {
+        const std::pair<const char*, float> records[] = {
+            { "Drennic Enable", 1 }, { "Hum enable", 1 },     { "Hum freq", 50 },        { "Hum #harm", 10 },
+            { "Buzz enable", 1 },    { "Buzz freq", 100 },    { "BW Lo Enable", 1 },     { "BW Lo Freq", 12000 },
+            { "BW Hi Enable", 1 },   { "BW Hi Freq", 30 },    { "Pashko Enable", 1 },    { "Click enable", 1 },
+            { "Crack enable", 1 },   { "Ulvetta enable", 1 }, { "Noise amount", 40 },
+        };
+        for (const auto& r : records)
+            SetRecord(r.first, r.second);
+        for (int k = 1; k <= 31; ++k) {
+            SetRecord("Floor L " + std::to_string(k), -70.0f);
+            SetRecord("Floor R " + std::to_string(k), -70.0f);
+        }
+        engine->Dispatcher(kRestSetHumAnalysis, 1, 1, nullptr, nullptr, 0.0f);
     }
 
     void RunProgram()
@@ -75,6 +106,15 @@ struct EngineUnderTest
 void BM_Engine(benchmark::State& state)
 {
     EngineUnderTest e(double(state.range(2)), int(state.range(1)), state.range(0));
+    const bench::AudioThreadFpMode fpMode;
+    for (auto _ : state)
+        e.RunProgram();
+    bench::SetRealtimeCounters(state);
+}
+
+void BM_EngineEverythingOn(benchmark::State& state)
+{
+    EngineUnderTest e(double(state.range(2)), int(state.range(1)), state.range(0), true);
     const bench::AudioThreadFpMode fpMode;
     for (auto _ : state)
         e.RunProgram();
@@ -105,6 +145,14 @@ void EngineArgs(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Engine)->Apply(EngineArgs)->Unit(benchmark::kMillisecond);
+void EverythingOnArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "buffer", "channels", "rate" });
+    for (const int64_t buffer : { 64, 512 })
+        b->Args({ buffer, 2, 48000 });
+}
+
+BENCHMARK(BM_EngineEverythingOn)->Apply(EverythingOnArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineOverGate)->Apply(EngineArgs)->MinTime(bench::kComparisonMinSeconds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -403,11 +403,15 @@ float* HannWindowCreate(int n)
     if (n <= 0)
         return nullptr;
     float* w = VecAlloc(static_cast<uint64_t>(n));
-    if (w == nullptr)
-        return nullptr;
+    if (w != nullptr)
+        HannWindowFill(w, n);
+    return w;
+}
+
+void HannWindowFill(float* w, int n)
+{
     for (int i = 0; i < n; ++i)
         w[i] = static_cast<float>(0.5 * (1.0 - std::cos(6.28318530718 * (i + 1) / (n + 1))));
-    return w;
 }
 
 void VecMagSquared(float* out, const FxComplex* in, int64_t n)

@@ -127,5 +127,7 @@ void SpectAnalyserDelete(SpectAnalyser* analyser);
 // w[i] = 0.5 (1 - cos(6.28318530718 (i + 1) / (n + 1))): a Hann window without
 // its two zero end points. Null for n <= 0 or when the allocation fails.
 float* HannWindowCreate(int n);
+// The same window written into w[0..n), for callers that may not allocate.
+void HannWindowFill(float* w, int n);
 // out[k] = re^2 + im^2.
 void VecMagSquared(float* out, const FxComplex* in, int64_t n);

@@ -1,11 +1,13 @@
 #include "Denoise.h"
 
 #include "Biquad.h"
+#include "Fft.h"
 #include "FxAlloc.h"
 #include "FxVector.h"
 #include "HvLog.h"
 #include "SampleRates.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -19,6 +21,12 @@ const int kFrameTable[kNumSampleRates] = { 128, 128, 256, 256, 512, 512, 512, 10
 const float kInitialCurveValues[kDenoiseNumCurves] = { 9.0f, 24.0f, 10.0f, 100.0f };
 const float kInitialLearnTimeSec = 0.5f;
 const double kTwoPi = 6.283185307179586;
+// The smallest power a frame's transient detection works with.
+const float kPowerFloor = 1e-16f;
+// 9 dB in power: a hop this much above the held powers is a transient.
+const float kTransientRatio = 7.943282f;
+// High-pass state below this (about -600 dB) is cleared.
+const double kHighPassFloor = 1e-30;
 
 // Knee tables: f(k / 100) and its step to the next entry, k = 0..100, read
 // over 0..1 with 1 / step = 101.
@@ -230,16 +238,256 @@ void InitSettings(Denoise* d)
     InitScalePointBins(d);
 }
 
-// Stand-in processing: the input passes unchanged and nothing is removed.
-void PassThrough(const Denoise* d, const float* const in[], float* const out[], float* const removed[], uint64_t n)
+// One channel's span of c samples inside a hop: the removed signal (the input
+// delayed by N + hop minus the output at the same moment), the high-passed
+// input into the input ring, the output from the output ring. Returns the
+// number of non-finite input samples, which enter as 0.
+int ProcessChannelSpan(Denoise* d, int channel, const float* in, float* out, float* removed, int c)
 {
+    float* inRing = d->inputRings[channel] + d->inputPosition;
+    const float* outRing = d->outputRings[channel] + d->outputPosition;
+    if (removed != nullptr)
+        for (int k = 0; k < c; ++k)
+            removed[k] = inRing[k] - outRing[k];
+    double s = d->hpState[channel];
+    int bad = 0;
+    for (int k = 0; k < c; ++k)
+    {
+        double x = in[k];
+        if (!std::isfinite(x))
+        {
+            x = 0.0;
+            ++bad;
+        }
+        const double w = x - d->hpA1 * s;
+        inRing[k] = static_cast<float>(d->hpB0 * w + d->hpB1 * s);
+        s = w;
+    }
+    // A state decayed below any audible level is cleared, so silence never
+    // leaves subnormal values in the filter.
+    d->hpState[channel] = std::fabs(s) < kHighPassFloor ? 0.0 : s;
+    VecCopy(out, outRing, static_cast<uint64_t>(c));
+    return bad;
+}
+
+void AdvancePositions(Denoise* d, int c)
+{
+    d->inputPosition += c;
+    if (d->inputPosition >= d->inputRingSize)
+        d->inputPosition = 0;
+    d->outputPosition += c;
+    if (d->outputPosition >= d->outputRingSize)
+        d->outputPosition = 0;
+    d->hopPosition += c;
+}
+
+// Mean square of the newest hop of a channel's input ring, at least 1e-16.
+float NewestHopPower(const Denoise* d, int channel)
+{
+    const int start = (d->inputPosition - d->hop + d->inputRingSize) % d->inputRingSize;
+    const float* x = d->inputRings[channel] + start;
+    double sum = 0.0;
+    for (int i = 0; i < d->hop; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::fmax(kPowerFloor, static_cast<float>(sum / d->hop));
+}
+
+struct Transients
+{
+    bool fastAttack;
+    bool fastRelease;
+};
+
+// The transient history of every channel takes this hop; a sudden rise of
+// 9 dB over the held powers sets fast attack, a held power 9 dB over every
+// recent hop fast release.
+Transients DetectTransients(Denoise* d)
+{
+    Transients t { false, false };
+    if (!d->autoAttack)
+        return t;
+    const int index = d->historyIndex;
     for (int c = 0; c < d->numChannels; ++c)
     {
-        if (in[c] != nullptr && out[c] != nullptr)
-            VecCopy(out[c], in[c], n);
-        if (removed != nullptr && removed[c] != nullptr)
-            VecClear(removed[c], n);
+        const float p = NewestHopPower(d, c);
+        d->hopPowers[c][index] = p;
+        const float previous = d->heldPowers[c][(index + kDenoiseHistory - 1) % kDenoiseHistory];
+        const float held = std::fmax(kPowerFloor, std::fmax(p, previous * d->holdDecay));
+        d->heldPowers[c][index] = held;
+        float smallestHeld = d->heldPowers[c][0];
+        float largestHop = d->hopPowers[c][0];
+        for (int i = 1; i < kDenoiseHistory; ++i)
+        {
+            smallestHeld = std::fmin(smallestHeld, d->heldPowers[c][i]);
+            largestHop = std::fmax(largestHop, d->hopPowers[c][i]);
+        }
+        if (p / std::fmax(kPowerFloor, smallestHeld) > kTransientRatio)
+            t.fastAttack = true;
+        if (held / largestHop > kTransientRatio)
+            t.fastRelease = true;
     }
+    return t;
+}
+
+// The newest N input samples (from input position + hop on, wrapping),
+// windowed and zero-padded to fftSize, transformed into the packed layout.
+void TransformFrame(Denoise* d, int channel)
+{
+    const float* ring = d->inputRings[channel];
+    int at = d->inputPosition + d->hop;
+    if (at >= d->inputRingSize)
+        at -= d->inputRingSize;
+    const int first = std::min(d->frame, d->inputRingSize - at);
+    VecCopy(d->work, ring + at, static_cast<uint64_t>(first));
+    VecCopy(d->work + first, ring, static_cast<uint64_t>(d->frame - first));
+    VecMul(d->work, d->analysisWindow, d->frame);
+    VecClear(d->work + d->frame, static_cast<uint64_t>(d->fftSize - d->frame));
+    FftForward(d->transform, d->work);
+}
+
+// Power per bin from the packed pairs: DC and Nyquist share the first pair,
+// and the last bin has none.
+void FramePower(Denoise* d)
+{
+    const float* w = d->work;
+    const int half = d->fftSize / 2;
+    d->power[0] = w[0] * w[0] + w[1] * w[1];
+    for (int k = 1; k < half; ++k)
+        d->power[k] = w[2 * k] * w[2 * k] + w[2 * k + 1] * w[2 * k + 1];
+    d->power[half] = 0.0f;
+}
+
+// Merges a row into a display spectrum by per-bin maximum under one lock: the
+// first row of a frame clears a spectrum the display has read, the last row
+// marks it ready.
+void MergeSpectrumRow(SpectData* spectrum, int row, int numRows, const float* values, float scale)
+{
+    if (spectrum->rows[row] == nullptr)
+        return;
+    if (spectrum->locking)
+        TimedLockEnter(&spectrum->lock);
+    float* dst = spectrum->rows[row];
+    if (row == 0 && !spectrum->ready)
+        for (int r = 0; r < numRows; ++r)
+            VecClear(spectrum->rows[r], static_cast<uint64_t>(spectrum->numBins));
+    for (int k = 0; k < spectrum->numBins; ++k)
+    {
+        const float v = values[k] * scale;
+        dst[k] = v > dst[k] ? v : dst[k];
+    }
+    if (row == numRows - 1)
+        spectrum->ready = 1;
+    if (spectrum->locking)
+        TimedLockLeave(&spectrum->lock);
+}
+
+// The gain rule per bin: the ratio of the noise (profile x threshold) to the
+// frame's power read through the knee table, never below the amount's floor
+// gain, smoothed with attack and release (at once on a transient). The packed
+// pairs are scaled by the smoothed gain; the output power is on the display
+// scale.
+void ApplyGains(Denoise* d, int channel, Transients t)
+{
+    const float* profile = d->profiles[channel];
+    const float* threshold = d->curves[kDenoiseThreshold].curve;
+    const float* amount = d->curves[kDenoiseAmount].curve;
+    const float* attack = d->curves[kDenoiseAttack].curve;
+    const float* release = d->curves[kDenoiseRelease].curve;
+    float* state = d->gainStates[channel];
+    const float* powers = d->power;
+    float* work = d->work;
+    float* outputPower = d->outputPower;
+    const LinearTable& kneeTable = *d->kneeTable;
+    const float scale2 = d->scale * d->scale;
+    const int half = d->fftSize / 2;
+    const int bins = d->bins;
+    for (int j = 0; j < bins; ++j)
+    {
+        // min(1, noise / power), with a power of 0 (a guarded division's
+        // 1e10) or NaN giving 1.
+        const float noise = profile[j] * threshold[j];
+        const float power = powers[j];
+        const float r = power > noise ? noise / power : 1.0f;
+        const float knee = LinearTableLookup(kneeTable, r);
+        const float g = knee > amount[j] ? knee : amount[j];
+        const float f = state[j];
+        const float coeff = g > f ? (t.fastAttack ? 1.0f : attack[j]) : (t.fastRelease ? 1.0f : release[j]);
+        const float next = f + (g - f) * coeff;
+        state[j] = next;
+        if (j < half)
+        {
+            work[2 * j] *= next;
+            work[2 * j + 1] *= next;
+        }
+        outputPower[j] = next * next * power * scale2;
+    }
+}
+
+// Back to time (halved, for the overlap sum of the analysis window), then
+// overlap-added over six hops from the output position: the wrapped tail with
+// the rise window, the frame's four hops, the fall window's hop written anew.
+void OverlapAdd(Denoise* d, int channel)
+{
+    FftInverse(d->transform, d->work);
+    VecScale(d->work, static_cast<uint64_t>(d->fftSize), 0.5f);
+    float* ring = d->outputRings[channel];
+    const int hop = d->hop;
+    int p = d->outputPosition;
+    auto next = [&] {
+        p += hop;
+        if (p >= d->outputRingSize)
+            p = 0;
+    };
+    const float* tail = d->work + d->fftSize - hop;
+    for (int i = 0; i < hop; ++i)
+        ring[p + i] += tail[i] * d->riseWindow[i];
+    for (int q = 0; q < 4; ++q)
+    {
+        next();
+        VecAddTo(ring + p, d->work + q * hop, static_cast<uint64_t>(hop));
+    }
+    next();
+    const float* last = d->work + d->frame;
+    for (int i = 0; i < hop; ++i)
+        ring[p + i] = last[i] * d->fallWindow[i];
+}
+
+// One frame of every channel: spectra, learning or gains, resynthesis.
+void Analyze(Denoise* d)
+{
+    const bool learning = DenoiseLearnBeginFrame(d);
+    const Transients t = DetectTransients(d);
+    const float scale2 = d->scale * d->scale;
+    for (int c = 0; c < d->numChannels; ++c)
+    {
+        TransformFrame(d, c);
+        FramePower(d);
+        MergeSpectrumRow(&d->inputSpectrum, c, d->numChannels, d->power, scale2);
+        if (learning)
+        {
+            // The frame passes unchanged while the noise is learned.
+            DenoiseLearnAddFrame(d, c, d->power);
+            MergeSpectrumRow(&d->outputSpectrum, c, d->numChannels, d->power, scale2);
+        }
+        else
+        {
+            ApplyGains(d, c, t);
+            MergeSpectrumRow(&d->outputSpectrum, c, d->numChannels, d->outputPower, 1.0f);
+        }
+        OverlapAdd(d, c);
+    }
+    if (learning)
+        DenoiseLearnEndFrame(d);
+    d->historyIndex = (d->historyIndex + 1) % kDenoiseHistory;
+}
+
+void ApplyPendingSettings(Denoise* d)
+{
+    if (d->profileDirty)
+        DenoiseRebuildProfile(d);
+    for (int id = 0; id < kDenoiseNumCurves; ++id)
+        if (d->curves[id].dirty)
+            DenoiseBuildCurve(d, static_cast<DenoiseCurveId>(id));
 }
 
 }  // namespace
@@ -298,8 +546,12 @@ bool DenoiseInit(Denoise* d, float sampleRate, int numChannels)
         HV_LOG(kHvLogError, kTag, "DenoiseInit: out of memory (frame %d, %d channels)", d->frame, d->numChannels);
         return false;
     }
-    // The transform (packed, fftSize) joins when the FFT wrapper exists.
-    d->transform = nullptr;
+    d->transform = FftCreate(1, static_cast<uint64_t>(d->fftSize));
+    if (d->transform == nullptr || !DenoiseAllocLearnBuffers(d))
+    {
+        HV_LOG(kHvLogError, kTag, "DenoiseInit: no transform or learning buffers (fft %d)", d->fftSize);
+        return false;
+    }
     InitBands(d);
     InitSettings(d);
     DenoiseRebuildProfile(d);
@@ -343,7 +595,8 @@ void DenoiseDestroy(Denoise* d)
     SpectDataDestroy(&d->inputSpectrum);
     SpectDataDestroy(&d->outputSpectrum);
     SpectDataDestroy(&d->profileSpectrum);
-    // The transform will be freed here (FftFree) once the module owns one.
+    FftFree(d->transform);
+    DenoiseFreeLearnBuffers(d);
     FxFree(d);
 }
 
@@ -368,14 +621,40 @@ void DenoiseProcess(Denoise* d, const float* const in[], float* const out[], flo
 {
     if (d == nullptr || in == nullptr || out == nullptr || n == 0)
         return;
-    // Settings changed since the last call take effect here, as they will when
-    // the frames are analysed.
-    if (d->profileDirty)
-        DenoiseRebuildProfile(d);
-    for (int id = 0; id < kDenoiseNumCurves; ++id)
-        if (d->curves[id].dirty)
-            DenoiseBuildCurve(d, static_cast<DenoiseCurveId>(id));
-    PassThrough(d, in, out, removed, n);
+    ApplyPendingSettings(d);
+    const float* ins[kDenoiseMaxChannels] = {};
+    float* outs[kDenoiseMaxChannels] = {};
+    float* removeds[kDenoiseMaxChannels] = {};
+    for (int c = 0; c < d->numChannels; ++c)
+    {
+        if (in[c] == nullptr || out[c] == nullptr)
+            return;
+        ins[c] = in[c];
+        outs[c] = out[c];
+        removeds[c] = removed != nullptr ? removed[c] : nullptr;
+    }
+    int bad = 0;
+    for (uint64_t left = n; left > 0;)
+    {
+        const int c = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(d->hop - d->hopPosition), left));
+        for (int ch = 0; ch < d->numChannels; ++ch)
+        {
+            bad += ProcessChannelSpan(d, ch, ins[ch], outs[ch], removeds[ch], c);
+            ins[ch] += c;
+            outs[ch] += c;
+            if (removeds[ch] != nullptr)
+                removeds[ch] += c;
+        }
+        AdvancePositions(d, c);
+        if (d->hopPosition >= d->hop)
+        {
+            d->hopPosition = 0;
+            Analyze(d);
+        }
+        left -= static_cast<uint64_t>(c);
+    }
+    if (bad > 0)
+        HV_LOG(kHvLogError, kTag, "DenoiseProcess: %d non-finite input samples taken as 0", bad);
 }
 
 void DenoiseSetThreshold(Denoise* d, float db)

@@ -8,13 +8,9 @@
 // setters and reset run on the audio thread; the spectra reach the message
 // thread only through their SpectData.
 //
-// Not yet processing: DenoiseProcess copies the input to the output and writes
-// silence to the removed signal; no frame is analysed, so the input and output
-// spectra never become ready, no learning is triggered, and the output is not
-// delayed by the latency yet. The transform (transform) stays null until the
-// FFT wrapper exists. Creation, reset, every setter, the floors, the profile
-// and its display spectrum, the per-bin curves, the latency and the spectrum
-// format are the module's own.
+// The path delays by N + hop samples: frames of N samples every hop = N / 4,
+// zero-padded to 4 N, gains per bin, overlap-added back; the removed signal is
+// the high-passed input at the same delay minus the output.
 #pragma once
 
 #include "DenoiseProfile.h"
@@ -112,7 +108,12 @@ struct Denoise
     double hpA1;
     void* learnUserData;
     DenoiseLearnCallback learnCallback;
-    Fft* transform;               // packed, fftSize; null until the FFT wrapper exists
+    Fft* transform;               // packed, fftSize
+    // The learning's smoothing buffers, so that a completion on the audio
+    // thread allocates nothing.
+    float* smoothed;                  // fftSize / 2 + 1
+    float* smoothingWindow;           // smoothingWindowCapacity taps
+    int32_t smoothingWindowCapacity;  // the widest window of the smoothing
 };
 
 // Initialises a record for the rate and channel count (limited to 1..2,
@@ -133,7 +134,8 @@ void DenoiseDestroy(Denoise* d);
 // learning and transient history stay.
 void DenoiseReset(Denoise* d);
 // in[c] -> out[c] (in place allowed), removed[c] = delayed input - output;
-// removed or one of its entries may be null. Not yet processing (see above).
+// removed or one of its entries may be null. Non-finite input samples enter
+// as 0 (logged), so they cannot stay in the high-pass state.
 void DenoiseProcess(Denoise* d, const float* const in[], float* const out[], float* const removed[], uint64_t n);
 
 // Curve values; each marks its curve dirty.
@@ -161,7 +163,8 @@ SpectDims DenoiseGetSpectFormat(const Denoise* d);
 // SpectDataRead of the spectra: true and numChannels rows of bins values when a
 // new frame was ready. Right after initialisation only the profile spectrum
 // has a frame (the profile of the initial floors); the input and output spectra
-// have none until frames are analysed.
+// have one once a frame has been analysed, the per-bin maximum of all frames
+// since the last read.
 bool DenoiseReadInputSpectrum(Denoise* d, float* out[]);
 bool DenoiseReadOutputSpectrum(Denoise* d, float* out[]);
 bool DenoiseReadProfileSpectrum(Denoise* d, float* out[]);

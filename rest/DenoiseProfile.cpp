@@ -3,7 +3,9 @@
 #include "Denoise.h"
 #include "FxVector.h"
 #include "HvLog.h"
+#include "SpectAnalyser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +18,16 @@ const char* const kTag = "Denoise";
 const char* const kSmoothingWindowName = "hanning";
 const float kLearnSmoothingOctaves = 0.5f;
 const float kNoFloorDb = -160.0f;
+// The floor records' range: a learned floor outside it (silence gives the
+// guarded logarithm, a full-scale band may exceed 0 dB) is stored at its end.
+const float kTopFloorDb = 0.0f;
+const float kLearnSignalThreshold = 1.192092896e-07f;
+
+// NaN also goes to the bottom of the range.
+float ClampFloor(float db)
+{
+    return std::fmin(std::fmax(db, kNoFloorDb), kTopFloorDb);
+}
 
 // Third-octave steps from 20 Hz: repeated multiplication in double, stored as float.
 struct BandFrequencies
@@ -64,7 +76,100 @@ float FloorFromSmoothed(const Denoise* d, const float* s, int band)
     const double v = (1.0f - frac) * s[i] + frac * s[i + 1];
     // A band without power takes the guarded logarithm, -1e10.
     const double lg = v > 0.0 ? std::log10(v) : -1e10;
-    return static_cast<float>(10.0 * lg) - d->scaleDb;
+    return ClampFloor(static_cast<float>(10.0 * lg) - d->scaleDb);
+}
+
+// Every channel's learn sum and profile zeroed.
+void ClearLearnSums(Denoise* d)
+{
+    const uint64_t bins = static_cast<uint64_t>(d->bins);
+    for (int c = 0; c < d->numChannels; ++c)
+    {
+        VecClear(d->learnSums[c], bins);
+        VecClear(d->profiles[c], bins);
+    }
+}
+
+// True when the newest hop of a channel's input holds a sample above the
+// smallest float step at 1, so that silence never starts a learning.
+bool NewestHopHasSignal(const Denoise* d, int channel)
+{
+    const int start = (d->inputPosition - d->hop + d->inputRingSize) % d->inputRingSize;
+    const float* x = d->inputRings[channel] + start;
+    for (int i = 0; i < d->hop; ++i)
+        if (std::fabs(x[i]) > kLearnSignalThreshold)
+            return true;
+    return false;
+}
+
+void CompleteLearning(Denoise* d)
+{
+    HV_LOG(kHvLogInfo, kTag, "learning complete");
+    d->learnMode = 0;
+    d->isLearning = 0;
+    DenoiseLearnFloors(d);
+    if (d->learnCallback != nullptr)
+        d->learnCallback(d->learnUserData);
+}
+
+// The window-weighted sum of the taps around bin i; taps above half are left
+// out (no renormalisation near the top).
+double WindowedSum(const float* spectrum, int half, int i, const float* window, int windowLen)
+{
+    const int e = windowLen / 2;
+    double sum = 0.0;
+    for (int q = 0; q < windowLen; ++q)
+    {
+        const int bin = i - e + q;
+        if (bin > half)
+            break;
+        if (bin >= 0)
+            sum += static_cast<double>(spectrum[bin]) * window[q];
+    }
+    return sum;
+}
+
+void FillRect(float* w, int n)
+{
+    for (int i = 0; i < n; ++i)
+        w[i] = 1.0f;
+}
+
+void FillTriangle(float* w, int n)
+{
+    const int rising = (n & 1) ? (n + 1) / 2 : n / 2;
+    for (int i = 0; i < rising; ++i)
+    {
+        w[i] = (n & 1) ? 2.0f * static_cast<float>(i + 1) / static_cast<float>(n + 1)
+                       : static_cast<float>(2 * i + 1) / static_cast<float>(n);
+        w[n - 1 - i] = w[i];
+    }
+}
+
+// A new window of n values filled by fill; null for n <= 0.
+float* MakeWindow(int n, void (*fill)(float*, int))
+{
+    if (n <= 0)
+        return nullptr;
+    float* w = VecAlloc(static_cast<uint64_t>(n));
+    if (w != nullptr)
+        fill(w, n);
+    return w;
+}
+
+// The fill function the first 8 characters of a name select; null for none.
+using WindowFill = void (*)(float*, int);
+WindowFill WindowFillFor(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (std::strncmp(name, "rectangular", 8) == 0)
+        return FillRect;
+    if (std::strncmp(name, "triangular", 8) == 0)
+        return FillTriangle;
+    if (std::strncmp(name, "hanning", 8) == 0)
+        return HannWindowFill;
+    return nullptr;
 }
 
 }  // namespace
@@ -179,33 +284,122 @@ void DenoiseLearnFloors(Denoise* d)
         return;
     for (int c = 0; c < d->numChannels; ++c)
     {
-        if (d->profiles[c] == nullptr)
+        if (d->profiles[c] == nullptr || d->smoothed == nullptr)
             continue;
-        float* s = SpectSmoothOctave(d->profiles[c], d->fftSize, kLearnSmoothingOctaves);
-        if (s == nullptr)
+        // The buffers were made at initialisation for this size, so the
+        // learning that completes on the audio thread allocates nothing.
+        if (!SpectSmoothOctaveInto(d->profiles[c], d->fftSize, kLearnSmoothingOctaves, d->smoothed,
+                                   d->smoothingWindow, d->smoothingWindowCapacity))
         {
-            HV_LOG(kHvLogError, kTag, "DenoiseLearnFloors: out of memory; channel %d keeps its floors", c);
+            HV_LOG(kHvLogError, kTag, "DenoiseLearnFloors: no smoothing window; channel %d keeps its floors", c);
             continue;
         }
         for (int j = 0; j < kDenoiseBands; ++j)
-            d->floors[c][j] = FloorFromSmoothed(d, s, j);
-        VecFree(s);
+            d->floors[c][j] = FloorFromSmoothed(d, d->smoothed, j);
     }
     DenoiseRebuildProfile(d);
+}
+
+bool DenoiseAllocLearnBuffers(Denoise* d)
+{
+    d->smoothed = VecAlloc(static_cast<uint64_t>(d->fftSize / 2) + 1);
+    d->smoothingWindowCapacity = SpectSmoothWindowCapacity(d->fftSize, kLearnSmoothingOctaves);
+    d->smoothingWindow = VecAlloc(static_cast<uint64_t>(d->smoothingWindowCapacity));
+    return d->smoothed != nullptr && d->smoothingWindow != nullptr;
+}
+
+void DenoiseFreeLearnBuffers(Denoise* d)
+{
+    VecFree(d->smoothed);
+    VecFree(d->smoothingWindow);
+    d->smoothed = nullptr;
+    d->smoothingWindow = nullptr;
+}
+
+bool DenoiseLearnBeginFrame(Denoise* d)
+{
+    // A manual learning whose request has ended completes now, with the frames
+    // averaged while it was on: the frame after the request is not noise the
+    // user chose.
+    if (d->isLearning && d->manualMode && !d->learnMode)
+        CompleteLearning(d);
+    if (!d->learnMode || d->isLearning)
+        return d->isLearning != 0;
+    for (int c = 0; c < d->numChannels; ++c)
+    {
+        if (!NewestHopHasSignal(d, c))
+            continue;
+        HV_LOG(kHvLogInfo, kTag, "learning triggered");
+        d->learnedFrames = 0;
+        ClearLearnSums(d);
+        SpectDataClear(&d->profileSpectrum);
+        d->isLearning = 1;
+        break;
+    }
+    return d->isLearning != 0;
+}
+
+void DenoiseLearnAddFrame(Denoise* d, int channel, const float* power)
+{
+    VecAdd(d->learnSums[channel], power, static_cast<uint64_t>(d->bins));
+}
+
+void DenoiseLearnEndFrame(Denoise* d)
+{
+    d->learnedFrames += 1;
+    const float inverse = static_cast<float>(1.0 / static_cast<double>(d->learnedFrames));
+    for (int c = 0; c < d->numChannels; ++c)
+        for (int k = 0; k < d->bins; ++k)
+            d->profiles[c][k] = d->learnSums[c][k] * inverse;
+    // A manual learning ends at the start of the frame after its request.
+    if (!d->manualMode && d->learnedFrames >= d->learnFramesTarget)
+        CompleteLearning(d);
+    DenoisePublishProfile(d);
+}
+
+int SpectSmoothWindowCapacity(int size, float octaves)
+{
+    if (size < 0 || !std::isfinite(octaves))
+        return 0;
+    const int half = size / 2;
+    const float lo = static_cast<float>(std::pow(2.0, -octaves / 2.0));
+    const float hi = static_cast<float>(std::pow(2.0, octaves / 2.0));
+    int widest = 1;
+    for (int i = 1; i <= half; ++i)
+    {
+        const float fi = static_cast<float>(i);
+        widest = std::max(widest, static_cast<int>(std::floor(fi * hi - fi * lo)) + 1);
+    }
+    return widest;
 }
 
 float* SpectSmoothOctave(const float* spectrum, int size, float octaves)
 {
     if (spectrum == nullptr || size < 0 || !std::isfinite(octaves))
         return nullptr;
-    const int half = size / 2;
-    float* result = VecAlloc(static_cast<uint64_t>(half) + 1);
-    if (result == nullptr)
+    const int capacity = SpectSmoothWindowCapacity(size, octaves);
+    float* result = VecAlloc(static_cast<uint64_t>(size / 2) + 1);
+    float* window = VecAlloc(static_cast<uint64_t>(capacity));
+    const bool ok = result != nullptr && window != nullptr &&
+                    SpectSmoothOctaveInto(spectrum, size, octaves, result, window, capacity);
+    VecFree(window);
+    if (!ok)
+    {
+        VecFree(result);
         return nullptr;
+    }
+    return result;
+}
+
+bool SpectSmoothOctaveInto(const float* spectrum, int size, float octaves, float* result, float* window,
+                           int windowCapacity)
+{
+    if (spectrum == nullptr || result == nullptr || window == nullptr || size < 0 || !std::isfinite(octaves))
+        return false;
+    const int half = size / 2;
     VecCopy(result, spectrum, static_cast<uint64_t>(half) + 1);
     const float lo = static_cast<float>(std::pow(2.0, -octaves / 2.0));
     const float hi = static_cast<float>(std::pow(2.0, octaves / 2.0));
-    float* window = nullptr;
     int windowLen = 0;
     for (int i = 1; i <= half; ++i)
     {
@@ -213,60 +407,27 @@ float* SpectSmoothOctave(const float* spectrum, int size, float octaves)
         const int width = static_cast<int>(std::floor(fi * hi - fi * lo)) + 1;
         if ((width & 1) && width != windowLen)
         {
-            float* next = SpectWindowByName(width);
-            if (next != nullptr)
-            {
-                NormaliseWindow(next, width);
-                VecFree(window);
-                window = next;
-                windowLen = width;
-            }
+            if (width > windowCapacity || !SpectWindowFillByName(kSmoothingWindowName, window, width))
+                return false;
+            NormaliseWindow(window, width);
+            windowLen = width;
         }
         // Until a window exists (an even first width) the bin keeps its value.
-        if (window == nullptr)
+        if (windowLen == 0)
             continue;
-        const int e = windowLen / 2;
-        double sum = 0.0;
-        for (int q = 0; q < windowLen; ++q)
-        {
-            const int bin = i - e + q;
-            if (bin > half)
-                break;
-            if (bin >= 0)
-                sum += static_cast<double>(spectrum[bin]) * window[q];
-        }
-        result[i] = static_cast<float>(sum);
+        result[i] = static_cast<float>(WindowedSum(spectrum, half, i, window, windowLen));
     }
-    VecFree(window);
-    return result;
+    return true;
 }
 
 float* SpectWindowRect(int n)
 {
-    if (n <= 0)
-        return nullptr;
-    float* w = VecAlloc(static_cast<uint64_t>(n));
-    if (w != nullptr)
-        for (int i = 0; i < n; ++i)
-            w[i] = 1.0f;
-    return w;
+    return MakeWindow(n, FillRect);
 }
 
 float* SpectWindowTriangle(int n)
 {
-    if (n <= 0)
-        return nullptr;
-    float* w = VecAlloc(static_cast<uint64_t>(n));
-    if (w == nullptr)
-        return nullptr;
-    const int rising = (n & 1) ? (n + 1) / 2 : n / 2;
-    for (int i = 0; i < rising; ++i)
-    {
-        w[i] = (n & 1) ? 2.0f * static_cast<float>(i + 1) / static_cast<float>(n + 1)
-                       : static_cast<float>(2 * i + 1) / static_cast<float>(n);
-        w[n - 1 - i] = w[i];
-    }
-    return w;
+    return MakeWindow(n, FillTriangle);
 }
 
 float* SpectWindowByName(int n)
@@ -276,13 +437,15 @@ float* SpectWindowByName(int n)
 
 float* SpectWindowByNameFor(const char* name, int n)
 {
-    if (name == nullptr)
-        return nullptr;
-    if (std::strncmp(name, "rectangular", 8) == 0)
-        return SpectWindowRect(n);
-    if (std::strncmp(name, "triangular", 8) == 0)
-        return SpectWindowTriangle(n);
-    if (std::strncmp(name, "hanning", 8) == 0)
-        return HannWindowCreate(n);
-    return nullptr;
+    const WindowFill fill = WindowFillFor(name);
+    return fill != nullptr ? MakeWindow(n, fill) : nullptr;
+}
+
+bool SpectWindowFillByName(const char* name, float* w, int n)
+{
+    const WindowFill fill = WindowFillFor(name);
+    if (fill == nullptr || w == nullptr || n <= 0)
+        return false;
+    fill(w, n);
+    return true;
 }

@@ -43,13 +43,39 @@ void DenoiseRebuildProfile(Denoise* d);
 // its rows) under its lock; ready after the last row.
 void DenoisePublishProfile(Denoise* d);
 // The completion's conversion alone: the smoothed profiles sampled at the band
-// frequencies into the floors, then DenoiseRebuildProfile.
+// frequencies into the floors, then DenoiseRebuildProfile. Each floor is held
+// to the floor records' range, -160 to 0 dB (a band without power, NaN
+// included, gives -160). Uses the buffers made at initialisation; allocates
+// nothing.
 void DenoiseLearnFloors(Denoise* d);
+
+// The smoothing buffers of the learning, made at initialisation and freed
+// with the module.
+bool DenoiseAllocLearnBuffers(Denoise* d);
+void DenoiseFreeLearnBuffers(Denoise* d);
+
+// The learning's steps inside a frame, for the frame analysis. Begin, before
+// the channels: completes a manual learning whose request has ended, and
+// starts a requested one when a channel's newest hop has signal; true when
+// the frame is a learning frame (no gains applied). AddFrame: a channel's raw
+// power spectrum joins the learn sum. End, after the channels: the running
+// average becomes the profile, a timed learning that has its frames (or a
+// manual one whose request ended) completes, and the profile is published.
+bool DenoiseLearnBeginFrame(Denoise* d);
+void DenoiseLearnAddFrame(Denoise* d, int channel, const float* power);
+void DenoiseLearnEndFrame(Denoise* d);
 
 // A new array of size / 2 + 1 values (VecAlloc; the caller frees it with
 // VecFree): each bin a window-weighted mean over `octaves` around it. Null on
 // bad arguments or a failed allocation.
 float* SpectSmoothOctave(const float* spectrum, int size, float octaves);
+// The same into result (size / 2 + 1 values) with window as scratch for the
+// window taps (windowCapacity values, at least SpectSmoothWindowCapacity):
+// allocates nothing. False on bad arguments or a window too small.
+bool SpectSmoothOctaveInto(const float* spectrum, int size, float octaves, float* result, float* window,
+                           int windowCapacity);
+// The widest window the smoothing of a spectrum of this size needs.
+int SpectSmoothWindowCapacity(int size, float octaves);
 
 // Windows of n values (VecAlloc; free with VecFree); null for n <= 0.
 float* SpectWindowRect(int n);
@@ -59,3 +85,6 @@ float* SpectWindowByName(int n);
 // The same for a given name: the first 8 characters of "rectangular",
 // "triangular" or "hanning" select a window; any other name gives none (null).
 float* SpectWindowByNameFor(const char* name, int n);
+// The named window written into w[0..n); false (nothing written) for an
+// unknown name or n <= 0.
+bool SpectWindowFillByName(const char* name, float* w, int n);

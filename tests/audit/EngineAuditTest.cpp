@@ -1,16 +1,24 @@
 // The engine on the audio thread with every module switched on through its
 // engine records, as a product with those controls would drive it, under the
 // test host's allocation and lock counters: at every rate and host buffers of
-// 1 to 4096 samples it allocates nothing, takes no lock but the hum
-// analyser's spectrum lock (once per published frame, and when a reset
-// clears it), and writes no NaN, infinity or subnormal.
+// 1 to 4096 samples it allocates nothing, takes no lock but the spectrum
+// records' (the hum analyser's once per published frame and when a reset
+// clears it, the noise reduction's for each row of its input and output
+// spectra every frame and for its profile when it changes), and writes no NaN,
+// infinity or subnormal; a noise learning, timed or manual, completes inside
+// processing under the same rules; and the latency the container reports is
+// the delay of the whole chain's impulse response.
 #include "AudioThreadAudit.h"
+#include "Declick.h"
+#include "Decrackle.h"
+#include "Denoise.h"
 #include "HvRestC.h"
 #include "RestFx.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -63,6 +71,15 @@ const char* const kSwitches[] = {
     "Drennic Enable", "Hum enable", "Buzz enable", "BW Lo Enable", "BW Hi Enable", "Pashko Enable",
     "Click enable",   "Crack enable", "Ulvetta enable", "Velmora enable",
 };
+
+// Samples between two frames of the noise reduction: a sixteenth of its
+// transform.
+uint64_t NoiseHop(HvRestC& c)
+{
+    HvRestSpectFormat format {};
+    c.Dispatcher(kRestGetNoiseSpectrumFormat, 0, 0, &format, nullptr, 0.0f);
+    return static_cast<uint64_t>(format.frameSize / 16);
+}
 
 void SwitchEverythingOn(HvRestC& c)
 {
@@ -126,7 +143,7 @@ struct Result
 // (the first ones 1 and 4096), counting only what happens inside Process.
 // change(random) runs between buffers, outside the counted scope.
 template <typename Change>
-Result Play(HvRestC& c, const std::vector<float>& x, uint32_t seed, Change change)
+Result Play(HvRestC& c, const std::vector<float>& x, uint32_t seed, Change change, uint64_t* played = nullptr)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int64_t> length(1, 4096);
@@ -151,6 +168,8 @@ Result Play(HvRestC& c, const std::vector<float>& x, uint32_t seed, Change chang
         result.smallest = std::min(result.smallest, n);
         result.largest = std::max(result.largest, n);
         at += static_cast<size_t>(n);
+        if (played != nullptr)
+            *played = at;
     }
     result.samples = at;
     result.audit = AudioThreadAudit::Read();
@@ -189,16 +208,20 @@ TEST_P(EngineAuditTest, EveryModuleOnStaysCleanWithoutAllocatingOrLockingBeyondT
     const std::vector<float> x = Signal(fs, 3.0, static_cast<uint32_t>(fs));
 
     // Steady: the only lock is the spectrum records', once per frame of the
-    // hum analyser (one row, a frame every hop of half its frame), and once
-    // for each of the noise reduction's three records, cleared as it is
-    // switched on in the first call.
+    // hum analyser (one row, a frame every hop of half its frame); for the
+    // noise reduction once per row of its input and of its output spectrum
+    // every frame (a hop of a sixteenth of its transform), and three times
+    // (the record and its two rows) for the profile built from the floor
+    // records in the first call.
     const Result steady = Play(*c, x, 1, [](std::mt19937&) {});
     ExpectClean(steady);
     HvRestSpectFormat format {};
     c->Dispatcher(kRestGetHumSpectrumFormat, 0, 0, &format, nullptr, 0.0f);
     const uint64_t hop = static_cast<uint64_t>(format.frameSize / 2);
     ASSERT_GT(hop, 0u);
-    EXPECT_EQ(steady.audit.mutexLocks, steady.samples / hop + 3);
+    const uint64_t noiseHop = NoiseHop(*c);
+    ASSERT_GT(noiseHop, 0u);
+    EXPECT_EQ(steady.audit.mutexLocks, steady.samples / hop + 4 * (steady.samples / noiseHop) + 3);
     for (const AudioThreadAuditSite& site : AudioThreadAudit::LockSites())
         EXPECT_NE(site.where.find("TimedLockEnter"), std::string::npos) << site.where;
     EXPECT_EQ(steady.audit.contendedLocks, 0u);
@@ -211,7 +234,10 @@ TEST_P(EngineAuditTest, EveryModuleOnStaysCleanWithoutAllocatingOrLockingBeyondT
                                      "BW Lo Enable", "BW Hi Freq", "BW Hi Enable", "Drennic gain",
                                      "Drennic mon gain", "Pashko Enable", "Pashko mon", "Click enable",
                                      "Crack enable", "Ulvetta enable", "Ulvetta mon", "Velmora enable",
-                                     "Velmora mon", "Enable" };
+                                     "Velmora mon", "Enable", "Noise thresh", "Noise amount", "Noise attack",
+                                     "Noise release", "Noise knee", "Noise learn", "Noise learn time",
+                                     "Noise auto attack", "Ulvetta gain", "Ulvetta mon gain", "Floor L 5",
+                                     "Floor R 20", "ThrScale 3", "AmtScale 7", "AttScale 9", "RelScale 11" };
     uint64_t changes = 0;
     HvRestC& container = *c;
     int calls = 0;
@@ -238,10 +264,189 @@ TEST_P(EngineAuditTest, EveryModuleOnStaysCleanWithoutAllocatingOrLockingBeyondT
     });
     ExpectClean(automated);
     EXPECT_GT(changes, 20u);
-    // Frames, plus the spectrum records cleared as modules are switched on.
-    EXPECT_LE(automated.audit.mutexLocks, automated.samples / hop + 3 * changes);
+    // Frames (a noise-reduction frame while learning also publishes its
+    // profile: up to seven), plus the spectrum records cleared as modules are
+    // switched on and the profiles rebuilt as floors change or a learning
+    // starts, completes or is abandoned.
+    EXPECT_LE(automated.audit.mutexLocks, automated.samples / hop + 7 * (automated.samples / noiseHop) + 7 * changes);
     for (const AudioThreadAuditSite& site : AudioThreadAudit::LockSites())
         EXPECT_NE(site.where.find("TimedLockEnter"), std::string::npos) << site.where;
+}
+
+// A noise learning started through its records completes inside processing,
+// timed (500 msec) or manual (its record switched off again), allocating
+// nothing and locking only the spectrum records; the dispatcher then reports
+// it once with floors in the records' range.
+TEST_P(EngineAuditTest, NoiseLearningCompletesOnTheAudioThreadWithoutAllocating)
+{
+    const float fs = GetParam();
+    for (bool manual : { false, true })
+    {
+        SCOPED_TRACE(manual ? "manual" : "timed");
+        ContainerPtr c = MakeContainer(fs);
+        SwitchEverythingOn(*c);
+        SetRecord(*c, "Noise learn time", manual ? 7.0f : 3.0f);
+        const std::vector<float> x = Signal(fs, 2.0, 5);
+        const uint64_t learnAt = static_cast<uint64_t>(0.1 * fs);
+        const uint64_t stopAt = static_cast<uint64_t>(1.5 * fs);
+        uint64_t played = 0;
+        const Result r = Play(*c, x, 3, [&](std::mt19937&) {
+            // Between buffers: the request on after 0.1 s, a manual one off after 1.5 s.
+            if (played >= learnAt && played < learnAt + 4096)
+                SetRecord(*c, "Noise learn", 1.0f);
+            if (manual && played >= stopAt && played < stopAt + 4096)
+                SetRecord(*c, "Noise learn", 0.0f);
+        }, &played);
+        ExpectClean(r);
+        for (const AudioThreadAuditSite& site : AudioThreadAudit::LockSites())
+            EXPECT_NE(site.where.find("TimedLockEnter"), std::string::npos) << site.where;
+        int done = 0;
+        c->Dispatcher(kRestTakeLearnDone, 0, 0, &done, nullptr, 0.0f);
+        EXPECT_EQ(done, 1) << "the learning completed after the request (and, manual, its end)";
+        const RestFx* chain = c->GetRestFx();
+        EXPECT_EQ(chain->GetDenoise()->isLearning, 0);
+        EXPECT_EQ(chain->GetDenoise()->learnMode, 0);
+        for (int i = 0; i < kHvRestNumLearnedFloors; ++i)
+        {
+            float floor = 1.0f;
+            c->Dispatcher(kRestGetLearnedFloor, i, 0, &floor, nullptr, 0.0f);
+            EXPECT_GE(floor, -160.0f) << i;
+            EXPECT_LE(floor, 0.0f) << i;
+        }
+    }
+}
+
+// Every module on, with the filters wide open and the gate's ratio 1:1 so
+// that the chain's impulse response is one clear peak, nothing learned, and
+// the gate at a lookahead index; then the latency-bearing modules (noise
+// reduction and gate, and the click section) switched as given.
+ContainerPtr ChainForDelay(float fs, int look, bool latencyModules, bool clickSection)
+{
+    ContainerPtr c = MakeContainer(fs);
+    SwitchEverythingOn(*c);
+    SetRecord(*c, "BW Lo Freq", 20000);
+    SetRecord(*c, "BW Hi Freq", 20);
+    SetRecord(*c, "Hum #harm", 1);
+    SetRecord(*c, "Gate ratio", 1);
+    SetRecord(*c, "Gate thresh", -72);
+    SetRecord(*c, "Gate look", static_cast<float>(look));
+    for (int k = 1; k <= kDenoiseBands; ++k)
+    {
+        SetRecord(*c, ("Floor L " + std::to_string(k)).c_str(), -160.0f);
+        SetRecord(*c, ("Floor R " + std::to_string(k)).c_str(), -160.0f);
+    }
+    for (const char* name : { "Ulvetta enable", "Velmora enable" })
+        SetRecord(*c, name, latencyModules ? 1.0f : 0.0f);
+    SetRecord(*c, "Pashko Enable", latencyModules && clickSection ? 1.0f : 0.0f);
+    return c;
+}
+
+// The lag of the peak of the chain's impulse response, measured by
+// cross-correlating its output with a white input (a single-sample impulse
+// would be repaired as a click), over the second half of a second.
+int MeasuredDelay(HvRestC& c, float fs, int maxLag)
+{
+    const size_t n = static_cast<size_t>(fs);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = noise(random);
+    std::vector<float> l = x, r = x;
+    for (size_t at = 0; at < n; at += 512)
+    {
+        float* io[2] = { l.data() + at, r.data() + at };
+        c.Process(io, io, static_cast<int64_t>(std::min<size_t>(512, n - at)));
+    }
+    const size_t from = n / 2;  // past the chain's fades and the modules' settling
+    int bestLag = -1;
+    double best = 0.0;
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i + static_cast<size_t>(maxLag) < n; ++i)
+            sum += static_cast<double>(l[i + static_cast<size_t>(lag)]) * x[i];
+        if (std::fabs(sum) > best)
+        {
+            best = std::fabs(sum);
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
+
+// True when a module that reports a latency hands its input on unchanged and
+// undelayed: a stand-in that does not process yet, which the chain's delay
+// cannot match.
+template <typename Create, typename Process, typename Latency, typename Destroy>
+bool PassesUndelayed(float fs, Create create, Process process, Latency latency, Destroy destroy)
+{
+    auto* m = create(fs, 1);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
+    std::vector<float> x(4096), y(4096), removed(4096);
+    for (float& v : x)
+        v = noise(random);
+    const float* in[1] = { x.data() };
+    float* out[1] = { y.data() };
+    float* rem[1] = { removed.data() };
+    process(m, in, out, rem, static_cast<int64_t>(x.size()));
+    const bool undelayed = latency(m) > 0 && y == x;
+    destroy(m);
+    return undelayed;
+}
+
+bool ClickSectionStandsIn(float fs)
+{
+    return PassesUndelayed(fs, DeclickCreate, DeclickProcess, DeclickGetLatency, DeclickDestroy) ||
+           PassesUndelayed(fs, DecrackleCreate, DecrackleProcess, DecrackleGetLatency, DecrackleDestroy);
+}
+
+// The lag that the hum section's filters alone give the chain's impulse
+// response: their phase (the low-pass at 20 kHz moves the peak by 1 sample at
+// 48 kHz, 11 at 192 kHz) is no latency, so every measurement is taken
+// relative to it.
+int FilterLag(float fs)
+{
+    ContainerPtr plain = ChainForDelay(fs, 0, false, false);
+    EXPECT_EQ(plain->GetLatency(), 0);
+    const int lag = MeasuredDelay(*plain, fs, 64);
+    EXPECT_LE(lag, static_cast<int>(fs / 10000.0f)) << "the filters' phase moves the peak by under 0.1 ms";
+    return lag;
+}
+
+// At every lookahead of the gate the container's latency is the delay the
+// latency-bearing modules add to the chain's impulse response.
+void ExpectLatencyIsTheDelay(float fs, bool clickSection)
+{
+    const int filterLag = FilterLag(fs);
+    const char* what = clickSection ? "everything on" : "click section off";
+    for (int look = 0; look <= 3; ++look)
+    {
+        SCOPED_TRACE(std::string(what) + ", lookahead " + std::to_string(look));
+        ContainerPtr c = ChainForDelay(fs, look, true, clickSection);
+        const int latency = c->GetLatency();
+        const int measured = MeasuredDelay(*c, fs, latency + 2000) - filterLag;
+        std::printf("figure: %g Hz, %s, lookahead index %d: reported latency %d, measured delay %d\n",
+                    static_cast<double>(fs), what, look, latency, measured);
+        EXPECT_GT(latency, 0);
+        EXPECT_EQ(measured, latency);
+    }
+}
+
+TEST_P(EngineAuditTest, ReportedLatencyIsTheDelayWithTheClickSectionOff)
+{
+    ExpectLatencyIsTheDelay(GetParam(), false);
+}
+
+// Everything on. Measured once click and crackle repair process: a module
+// that reports a latency but hands its input on undelayed cannot be matched.
+TEST_P(EngineAuditTest, ReportedLatencyIsTheDelayOfTheWholeChain)
+{
+    if (ClickSectionStandsIn(GetParam()))
+        GTEST_SKIP() << "click or crackle repair reports a latency but passes its input undelayed (not processing "
+                        "yet)";
+    ExpectLatencyIsTheDelay(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EngineAuditTest, ::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),

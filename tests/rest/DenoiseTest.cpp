@@ -1,55 +1,22 @@
+// The noise reduction's sizes, settings and processing: the frame path and
+// its delay, the gain rule on real signals, transients, the display spectra.
 #include "Denoise.h"
 
 #include "AllocProbe.h"
 #include "Biquad.h"
+#include "DenoiseTestUtil.h"
+#include "LogCapture.h"
+#include "RestParamTable.h"
+#include "RestTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
-namespace {
-
-struct DenoiseDeleter
-{
-    void operator()(Denoise* d) const { DenoiseDestroy(d); }
-};
-using DenoisePtr = std::unique_ptr<Denoise, DenoiseDeleter>;
-
-DenoisePtr Make(float rate, int channels = 2)
-{
-    DenoisePtr d(DenoiseCreate(rate, channels));
-    EXPECT_NE(d, nullptr);
-    return d;
-}
-
-// Rows for reading a module's spectra.
-struct SpectRows
-{
-    std::vector<std::vector<float>> data;
-    std::vector<float*> ptrs;
-    SpectRows(int rows, int bins, float fill) : data(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(bins), fill))
-    {
-        for (auto& r : data)
-            ptrs.push_back(r.data());
-    }
-};
-
-// Runs the stand-in processing once, which applies pending settings.
-void ProcessOnce(Denoise* d)
-{
-    std::vector<float> l(16, 0.0f), r(16, 0.0f);
-    float* io[2] = { l.data(), r.data() };
-    DenoiseProcess(d, io, io, nullptr, 16);
-}
-
-double DisplayDb(const Denoise* d, int channel, int bin)
-{
-    return 10.0 * std::log10(d->profiles[channel][bin]) - d->scaleDb;
-}
-
-}  // namespace
+using namespace denoise_test;
 
 TEST(Denoise, SizesAndLatencyFollowTheRateClass)
 {
@@ -94,7 +61,7 @@ TEST(Denoise, InitialSettingsAtFortyEightKilohertz)
     EXPECT_EQ(d->autoAttack, 1);
     EXPECT_NEAR(d->holdDecay, 0.8460634f, 1e-6);
     EXPECT_EQ(d->kneeTable, DenoiseKneeTable(kDenoiseKneeSoft));
-    EXPECT_EQ(d->transform, nullptr);
+    EXPECT_NE(d->transform, nullptr);
     const int expectedBins[kDenoiseScalePoints] = { 1, 2, 3, 7, 14, 27, 54, 107, 214, 428, 853 };
     for (int k = 0; k < kDenoiseScalePoints; ++k)
         EXPECT_EQ(d->scalePointBins[k], expectedBins[k]) << k;
@@ -218,139 +185,6 @@ TEST(Denoise, KneeTablesGiveTheirGainRule)
     EXPECT_EQ(DenoiseKneeTable(0)->invStep, 101.0f);
 }
 
-TEST(Denoise, FloorsAreSetOnlyForExistingChannelsAndBands)
-{
-    DenoisePtr mono = Make(48000.0f, 1);
-    ProcessOnce(mono.get());
-    DenoiseSetFloor(mono.get(), 1, 4, -50.0f);
-    EXPECT_EQ(mono->profileDirty, 0) << "the right floor changes nothing on a mono module";
-    EXPECT_EQ(DenoiseGetFloor(mono.get(), 1, 4), -160.0f);
-    DenoiseSetFloor(mono.get(), 0, 31, -50.0f);
-    DenoiseSetFloor(mono.get(), 0, -1, -50.0f);
-    DenoiseSetFloor(mono.get(), -1, 0, -50.0f);
-    EXPECT_EQ(mono->profileDirty, 0);
-    DenoiseSetFloor(mono.get(), 0, 30, -50.0f);
-    EXPECT_EQ(mono->profileDirty, 1);
-    EXPECT_EQ(DenoiseGetFloor(mono.get(), 0, 30), -50.0f);
-    EXPECT_EQ(DenoiseGetFloor(mono.get(), 0, 31), -160.0f);
-    EXPECT_EQ(DenoiseGetFloor(nullptr, 0, 0), -160.0f);
-
-    DenoisePtr stereo = Make(48000.0f, 2);
-    DenoiseSetFloor(stereo.get(), 1, 4, -70.0f);
-    EXPECT_EQ(DenoiseGetFloor(stereo.get(), 1, 4), -70.0f);
-    EXPECT_EQ(DenoiseGetFloor(stereo.get(), 0, 4), -160.0f);
-    EXPECT_EQ(DenoiseGetFloor(stereo.get(), 2, 4), -160.0f);
-}
-
-TEST(Denoise, FlatFloorsGiveAFlatProfile)
-{
-    DenoisePtr d = Make(48000.0f, 2);
-    for (int c = 0; c < 2; ++c)
-        for (int j = 0; j < kDenoiseBands; ++j)
-            DenoiseSetFloor(d.get(), c, j, -60.0f);
-    ProcessOnce(d.get());
-    EXPECT_EQ(d->profileDirty, 0);
-    const float expected = static_cast<float>(std::pow(10.0, (-60.0 + d->scaleDb) / 10.0));
-    for (int c = 0; c < 2; ++c)
-        for (int k : { 0, 1, 500, 1024 })
-            EXPECT_NEAR(d->profiles[c][k], expected, expected * 1e-5);
-    EXPECT_NEAR(expected, std::pow(10.0, -1.7856), 1e-5);
-}
-
-TEST(Denoise, ProfileInterpolatesInDecibelsOverFrequency)
-{
-    DenoisePtr d = Make(48000.0f, 1);
-    DenoiseSetFloor(d.get(), 0, 0, -40.0f);
-    DenoiseSetFloor(d.get(), 0, 1, -60.0f);
-    DenoiseRebuildProfile(d.get());
-    EXPECT_NEAR(DisplayDb(d.get(), 0, 0), -40.0, 1e-3) << "below 20 Hz the first band's level";
-    EXPECT_NEAR(DisplayDb(d.get(), 0, 1), -53.276, 2e-3);
-    EXPECT_NEAR(DisplayDb(d.get(), 0, 1024), -160.0, 1e-2) << "above 20 kHz the last band's level";
-}
-
-TEST(Denoise, SpectraHaveNothingButTheInitialProfile)
-{
-    DenoisePtr d = Make(48000.0f, 2);
-    SpectRows rows(2, 1025, -1.0f);
-    EXPECT_FALSE(DenoiseReadInputSpectrum(d.get(), rows.ptrs.data()));
-    EXPECT_FALSE(DenoiseReadOutputSpectrum(d.get(), rows.ptrs.data()));
-    EXPECT_EQ(rows.data[0][0], -1.0f) << "nothing copied without a frame";
-
-    // Initialisation builds the profile from the -160 dB floors and publishes it.
-    ASSERT_TRUE(DenoiseReadProfileSpectrum(d.get(), rows.ptrs.data()));
-    for (int c = 0; c < 2; ++c)
-        for (int k : { 0, 512, 1024 })
-            EXPECT_NEAR(rows.data[static_cast<size_t>(c)][static_cast<size_t>(k)], 1e-16f, 1e-20f);
-    EXPECT_FALSE(DenoiseReadProfileSpectrum(d.get(), rows.ptrs.data()));
-
-    // Stand-in processing analyses no frame, so input and output stay empty.
-    std::vector<float> l(4096, 0.5f), r(4096, -0.5f);
-    float* io[2] = { l.data(), r.data() };
-    DenoiseProcess(d.get(), io, io, nullptr, 4096);
-    EXPECT_FALSE(DenoiseReadInputSpectrum(d.get(), rows.ptrs.data()));
-    EXPECT_FALSE(DenoiseReadOutputSpectrum(d.get(), rows.ptrs.data()));
-    EXPECT_FALSE(DenoiseReadProfileSpectrum(d.get(), rows.ptrs.data()));
-
-    // A floor change republishes the profile at the next call.
-    DenoiseSetFloor(d.get(), 0, 3, -80.0f);
-    DenoiseProcess(d.get(), io, io, nullptr, 16);
-    EXPECT_TRUE(DenoiseReadProfileSpectrum(d.get(), rows.ptrs.data()));
-}
-
-TEST(Denoise, LearnModeAbandonsTimedLearningOnly)
-{
-    DenoisePtr d = Make(48000.0f, 1);
-    DenoiseSetLearnMode(d.get(), true);
-    EXPECT_EQ(d->learnMode, 1);
-    EXPECT_EQ(d->isLearning, 0) << "learning waits for signal";
-
-    // A timed learning switched off is abandoned and the profile restored.
-    d->isLearning = 1;
-    d->profiles[0][10] = 123.0f;
-    DenoiseSetLearnMode(d.get(), false);
-    EXPECT_EQ(d->learnMode, 0);
-    EXPECT_EQ(d->isLearning, 0);
-    EXPECT_NEAR(d->profiles[0][10], 1e-16f * 16384.0f, 1e-16f) << "rebuilt from the floors";
-
-    // A manual learning switched off goes on to complete at the next frame.
-    DenoiseSetLearnTime(d.get(), true, 0.0f);
-    DenoiseSetLearnMode(d.get(), true);
-    d->isLearning = 1;
-    DenoiseSetLearnMode(d.get(), false);
-    EXPECT_EQ(d->learnMode, 0);
-    EXPECT_EQ(d->isLearning, 1);
-}
-
-TEST(Denoise, LearnTimeSetsTheFrameTarget)
-{
-    DenoisePtr d = Make(48000.0f, 1);
-    const struct
-    {
-        bool manual;
-        float seconds;
-        int frames;
-    } cases[] = { { false, 0.05f, 19 }, { false, 0.5f, 188 }, { false, 5.0f, 1875 }, { true, 0.0f, 0 }, { false, -2.0f, 0 } };
-    for (const auto& c : cases)
-    {
-        DenoiseSetLearnTime(d.get(), c.manual, c.seconds);
-        EXPECT_EQ(d->manualMode, c.manual ? 1 : 0);
-        EXPECT_EQ(d->learnFramesTarget, c.frames) << c.seconds;
-        EXPECT_EQ(d->learnTimeSec, c.seconds < 0.0f ? 0.0f : c.seconds);
-    }
-}
-
-TEST(Denoise, LearnCallbackIsStored)
-{
-    DenoisePtr d = Make(48000.0f, 1);
-    int calls = 0;
-    DenoiseLearnCallback cb = [](void* user) { ++*static_cast<int*>(user); };
-    DenoiseSetLearnCallback(d.get(), cb, &calls);
-    EXPECT_EQ(d->learnCallback, cb);
-    EXPECT_EQ(d->learnUserData, &calls);
-    DenoiseSetLearnCallback(d.get(), nullptr, nullptr);
-    EXPECT_EQ(d->learnCallback, nullptr);
-}
-
 TEST(Denoise, AutoAttackSwitchedOnClearsTheTransientHistory)
 {
     DenoisePtr d = Make(48000.0f, 1);
@@ -390,61 +224,6 @@ TEST(Denoise, ResetClearsRingsAndPositionsOnly)
     EXPECT_EQ(d->curves[kDenoiseAmount].value, 33.0f);
 }
 
-TEST(Denoise, ProcessPassesInputAndRemovesNothing)
-{
-    DenoisePtr d = Make(48000.0f, 2);
-    std::vector<float> l(300), r(300), ol(300), orr(300), rl(300, 1.0f), rr(300, 1.0f);
-    for (int i = 0; i < 300; ++i)
-    {
-        l[static_cast<size_t>(i)] = std::sin(0.01f * i);
-        r[static_cast<size_t>(i)] = 0.25f;
-    }
-    const float* in[2] = { l.data(), r.data() };
-    float* out[2] = { ol.data(), orr.data() };
-    float* removed[2] = { rl.data(), rr.data() };
-    DenoiseProcess(d.get(), in, out, removed, 300);
-    EXPECT_EQ(ol, l);
-    EXPECT_EQ(orr, r);
-    EXPECT_EQ(rl, std::vector<float>(300, 0.0f));
-    EXPECT_EQ(rr, std::vector<float>(300, 0.0f));
-}
-
-TEST(Denoise, LearnedFloorsFollowTheSmoothedProfile)
-{
-    DenoisePtr d = Make(22050.0f, 1);
-    ASSERT_EQ(d->fftSize, 1024);
-    ASSERT_EQ(d->bins, 513);
-    const float level = 1e-4f;
-    for (int k = 0; k < d->bins; ++k)
-        d->profiles[0][k] = level;
-    DenoiseLearnFloors(d.get());
-    const float expected = static_cast<float>(10.0 * std::log10(level)) - d->scaleDb;
-    for (int j = 0; j < kDenoiseBands; ++j)
-    {
-        const float f = DenoiseBandFrequency(j);
-        if (f < 9000.0f)  // well below the top, where the smoothing window loses taps
-        {
-            EXPECT_NEAR(DenoiseGetFloor(d.get(), 0, j), expected, 0.05) << f;
-        }
-        else if (f > 11025.0f)
-        {
-            EXPECT_EQ(DenoiseGetFloor(d.get(), 0, j), -160.0f) << "above the last usable bin: " << f;
-        }
-    }
-    EXPECT_EQ(d->profileDirty, 0);
-    EXPECT_NEAR(d->profiles[0][100], level, level * 0.02) << "the profile is rebuilt from the learned floors";
-}
-
-TEST(Denoise, BandFrequenciesAreThirdOctaves)
-{
-    EXPECT_FLOAT_EQ(DenoiseBandFrequency(0), 20.0f);
-    EXPECT_NEAR(DenoiseBandFrequency(1), 25.2f, 0.05f);
-    EXPECT_NEAR(DenoiseBandFrequency(10), 200.0f, 1e-3f);
-    EXPECT_NEAR(DenoiseBandFrequency(17), 1002.4f, 0.05f);
-    EXPECT_NEAR(DenoiseBandFrequency(30), 20000.0f, 0.05f);
-    EXPECT_EQ(DenoiseBandFrequency(31), 0.0f);
-}
-
 TEST(Denoise, CreateDestroyFreesEverythingAndFailuresCleanUp)
 {
     for (int channels : { 1, 2 })
@@ -452,84 +231,6 @@ TEST(Denoise, CreateDestroyFreesEverythingAndFailuresCleanUp)
     DenoiseDestroy(nullptr);
     DenoisePtr limited = Make(44100.0f, 5);
     EXPECT_EQ(limited->numChannels, 2);
-}
-
-TEST(SpectSmoothOctave, KeepsFlatSpectraAndLowBins)
-{
-    std::vector<float> s(1025);
-    for (size_t k = 0; k < s.size(); ++k)
-        s[k] = 1.0f + static_cast<float>(k % 3);
-    float* r = SpectSmoothOctave(s.data(), 2048, 0.5f);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r[0], s[0]) << "bin 0 is copied";
-    for (int k = 1; k <= 3; ++k)
-        EXPECT_FLOAT_EQ(r[k], s[static_cast<size_t>(k)]) << "a one-tap window at bin " << k;
-    VecFree(r);
-
-    std::vector<float> flat(1025, 2.0f);
-    r = SpectSmoothOctave(flat.data(), 2048, 0.5f);
-    for (int k : { 10, 100, 400, 700 })
-        EXPECT_NEAR(r[k], 2.0f, 1e-5f) << k;
-    EXPECT_LT(r[1024], 2.0f) << "near the top the window loses taps and is not renormalised";
-    VecFree(r);
-    EXPECT_EQ(SpectSmoothOctave(nullptr, 2048, 0.5f), nullptr);
-}
-
-TEST(SpectSmoothOctave, WindowWidthsGrowWithTheBin)
-{
-    // An impulse spreads over the window of the bins around it: 3 taps at bin
-    // 10, 35 at bin 100.
-    std::vector<float> s(1025, 0.0f);
-    s[10] = 1.0f;
-    s[100] = 1.0f;
-    float* r = SpectSmoothOctave(s.data(), 2048, 0.5f);
-    EXPECT_GT(r[10], 0.0f);
-    EXPECT_GT(r[9], 0.0f);
-    EXPECT_EQ(r[7], 0.0f);
-    int spread = 0;
-    for (int k = 60; k < 140; ++k)
-        spread += r[k] > 0.0f ? 1 : 0;
-    EXPECT_GE(spread, 33);
-    EXPECT_LE(spread, 37);
-    VecFree(r);
-}
-
-TEST(SpectWindows, ShapesAndNames)
-{
-    float* t = SpectWindowTriangle(5);
-    const float odd[5] = { 1.0f / 3, 2.0f / 3, 1.0f, 2.0f / 3, 1.0f / 3 };
-    for (int i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ(t[i], odd[i]);
-    VecFree(t);
-    t = SpectWindowTriangle(4);
-    const float even[4] = { 0.25f, 0.75f, 0.75f, 0.25f };
-    for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(t[i], even[i]);
-    VecFree(t);
-    float* rect = SpectWindowRect(3);
-    EXPECT_EQ(rect[2], 1.0f);
-    VecFree(rect);
-
-    const struct
-    {
-        const char* name;
-        bool made;
-    } names[] = { { "hanning", true }, { "rectangular", true }, { "rectangu", true }, { "triangulated", true },
-                  { "hanningX", false }, { "rectangle", false },
-                  { "hamming", false }, { "", false } };
-    for (const auto& n : names)
-    {
-        float* w = SpectWindowByNameFor(n.name, 9);
-        EXPECT_EQ(w != nullptr, n.made) << n.name;
-        VecFree(w);
-    }
-    float* h = SpectWindowByName(9);
-    float* ref = HannWindowCreate(9);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(h[i], ref[i]) << "the build's smoothing window is the Hann window";
-    VecFree(h);
-    VecFree(ref);
-    EXPECT_EQ(SpectWindowTriangle(0), nullptr);
 }
 
 TEST(SpectWindows, RiseAndFallCoverAHop)
@@ -549,4 +250,272 @@ TEST(SpectWindows, RiseAndFallCoverAHop)
     }
     VecFree(rise);
     VecFree(fall);
+}
+
+// The overlap sum of the analysis window x 0.5 for a sample at this position
+// within a hop: the gain of the frame path when every bin's gain is 1.
+double OverlapGain(const Denoise* d, size_t sample)
+{
+    const int phase = static_cast<int>(sample % static_cast<size_t>(d->hop));
+    double sum = 0.0;
+    for (int q = 0; q < 4; ++q)
+        sum += d->analysisWindow[phase + q * d->hop];
+    return 0.5 * sum;
+}
+
+TEST(DenoiseProcess, OverlapGainAtFortyEightKilohertz)
+{
+    DenoisePtr d = Make(48000.0f, 1);
+    double lo = 2.0, hi = 0.0;
+    for (size_t i = 0; i < static_cast<size_t>(d->hop); ++i)
+    {
+        lo = std::min(lo, OverlapGain(d.get(), i));
+        hi = std::max(hi, OverlapGain(d.get(), i));
+    }
+    EXPECT_GE(lo, 1.0015);
+    EXPECT_LE(hi, 1.0022);
+}
+
+// With nothing learned (every floor at -160 dB) every gain rises to 1: the
+// output is the high-passed input N + hop later, times the overlap gain, and
+// output plus removed signal is exactly the delayed high-passed input.
+TEST(DenoiseProcess, NothingLearnedGivesTheHighPassedInputAfterTheLatency)
+{
+    for (float rate : { 8000.0f, 44100.0f, 48000.0f, 96000.0f })
+    {
+        SCOPED_TRACE(rate);
+        DenoisePtr d = Make(rate, 2);
+        const size_t n = static_cast<size_t>(rate);
+        const std::vector<float> tone = Tone(n, rate, 440.0, 0.5);
+        const std::vector<float> noise = WhiteNoise(n, 0.1, 7);
+        const Outputs r = Process(d.get(), { tone, noise }, { 100, 1, 4096, 640, 33 });
+        const size_t latency = static_cast<size_t>(DenoiseLatency(d.get()));
+        const std::vector<float>* in[2] = { &tone, &noise };
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<double> ref = HighPassed(d.get(), *in[c]);
+            double worstGain = 0.0, worstSum = 0.0;
+            for (size_t t = 0; t < n; ++t)
+            {
+                const double delayed = t >= latency ? ref[t - latency] : 0.0;
+                worstSum = std::max(worstSum, std::fabs(r.out[c][t] + r.removed[c][t] - delayed));
+                if (t >= latency)
+                    worstGain = std::max(worstGain,
+                                         std::fabs(r.out[c][t] - OverlapGain(d.get(), t - latency) * delayed));
+            }
+            EXPECT_LT(worstSum, 2e-6) << "removed + output = delayed high-passed input, channel " << c;
+            EXPECT_LT(worstGain, 2e-5) << "output = overlap gain x delayed high-passed input, channel " << c;
+        }
+    }
+}
+
+TEST(DenoiseProcess, AnImpulseComesOutAfterTheLatency)
+{
+    const struct
+    {
+        float rate;
+        size_t latency;
+    } cases[] = { { 8000.0f, 160 }, { 48000.0f, 640 }, { 96000.0f, 1280 }, { 192000.0f, 2560 } };
+    for (const auto& c : cases)
+    {
+        DenoisePtr d = Make(c.rate, 1);
+        std::vector<float> x(8192, 0.0f);
+        const size_t at = 3000;
+        x[at] = 1.0f;
+        const Outputs r = Process(d.get(), { x }, { 1, 64, 4096, 17 });
+        const auto peak = std::max_element(r.out[0].begin(), r.out[0].end(),
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_EQ(static_cast<size_t>(peak - r.out[0].begin()), at + c.latency) << c.rate;
+        EXPECT_NEAR(*peak, OverlapGain(d.get(), at) * d->hpB0, 1e-5) << c.rate;
+    }
+}
+
+// The host's block sizes and in-place processing change nothing: frames fall
+// on the same samples whatever the segmentation.
+TEST(DenoiseProcess, BlockSizesAndInPlaceGiveTheSameOutput)
+{
+    const size_t n = 48000;
+    const std::vector<float> a = Sum(Tone(n, 48000.0, 1000.0, 0.3), WhiteNoise(n, 0.01, 3));
+    const std::vector<float> b = WhiteNoise(n, 0.02, 4);
+    auto prepared = [] {
+        DenoisePtr d = Make(48000.0f, 2);
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < kDenoiseBands; ++j)
+                DenoiseSetFloor(d.get(), c, j, -75.0f);
+        DenoiseSetAmount(d.get(), 30.0f);
+        return d;
+    };
+    DenoisePtr reference = prepared();
+    const Outputs whole = Process(reference.get(), { a, b }, { 4096 });
+    for (const std::vector<int>& blocks : { std::vector<int> { 1 }, std::vector<int> { 127, 1, 129, 4096 },
+                                            std::vector<int> { 333, 64 } })
+    {
+        DenoisePtr d = prepared();
+        const Outputs r = Process(d.get(), { a, b }, blocks);
+        EXPECT_EQ(r.out, whole.out) << blocks[0];
+        EXPECT_EQ(r.removed, whole.removed) << blocks[0];
+    }
+    DenoisePtr inPlace = prepared();
+    std::vector<float> l = a, rr = b;
+    {
+        const MxcsrFlushScope flush;
+        for (size_t at = 0; at < n; at += 1000)
+        {
+            float* io[2] = { l.data() + at, rr.data() + at };
+            DenoiseProcess(inPlace.get(), io, io, nullptr, std::min<uint64_t>(1000, n - at));
+        }
+    }
+    EXPECT_EQ(l, whole.out[0]);
+    EXPECT_EQ(rr, whole.out[1]);
+}
+
+// A noisy tone after the noise was learned: the noise floor goes down by the
+// amount asked for, the tone keeps its level.
+TEST(DenoiseProcess, LowersTheLearnedNoiseByTheAmountAndKeepsTheTone)
+{
+    const double fs = 48000.0;
+    const double noiseRms = 0.01;  // -40 dB
+    const double toneAmplitude = 0.25;
+    const struct
+    {
+        float amount;
+        float threshold;
+        double tolerance;
+    } cases[] = { { 12.0f, 9.0f, 1.0 }, { 24.0f, 9.0f, 1.5 }, { 40.0f, 12.0f, 3.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        DenoisePtr d = Make(static_cast<float>(fs), 2);
+        DenoiseSetAmount(d.get(), c.amount);
+        DenoiseSetThreshold(d.get(), c.threshold);
+        DenoiseSetLearnMode(d.get(), true);
+        const size_t learnLength = static_cast<size_t>(fs);
+        Process(d.get(), { WhiteNoise(learnLength, noiseRms, 11), WhiteNoise(learnLength, noiseRms, 12) });
+        ASSERT_EQ(d->learnMode, 0) << "the timed learning has completed";
+
+        const size_t n = static_cast<size_t>(3 * fs);
+        const std::vector<float> noise[2] = { WhiteNoise(n, noiseRms, 21), WhiteNoise(n, noiseRms, 22) };
+        const std::vector<float> tone = Tone(n, fs, 1000.0, toneAmplitude);
+        const std::vector<float> in[2] = { Sum(tone, noise[0]), Sum(tone, noise[1]) };
+        const Outputs r = Process(d.get(), { in[0], in[1] });
+        const size_t latency = static_cast<size_t>(DenoiseLatency(d.get()));
+        const size_t from = static_cast<size_t>(fs);  // after a second of settling
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // The output lags by the latency; the measured stretches line up.
+            std::vector<float> aligned(r.out[ch].begin() + static_cast<long>(latency), r.out[ch].end());
+            const size_t to = aligned.size();
+            const double reduction = BandPowerDb(in[ch], from, to, fs, 2500.0, 15000.0) -
+                                     BandPowerDb(aligned, from, to, fs, 2500.0, 15000.0);
+            const double toneIn = ToneAmplitude(in[ch], from, to, fs, 1000.0);
+            const double toneOut = ToneAmplitude(aligned, from, to, fs, 1000.0);
+            std::printf("figure: amount %.0f dB threshold %.0f dB channel %d: noise floor 2.5-15 kHz lowered by "
+                        "%.2f dB, tone %.4f -> %.4f (%+.3f dB)\n",
+                        static_cast<double>(c.amount), static_cast<double>(c.threshold), ch, reduction, toneIn,
+                        toneOut, Db(toneOut / toneIn));
+            EXPECT_NEAR(reduction, c.amount, c.tolerance);
+            EXPECT_NEAR(Db(toneOut / toneIn), 0.0, 0.1);
+        }
+    }
+}
+
+// A steady noise that rises suddenly by 20 dB sets fast attack: the gains
+// jump to their targets instead of moving by the attack coefficient.
+TEST(DenoiseProcess, ASuddenRiseJumpsTheGainsOnlyWithAutoAttack)
+{
+    for (bool autoAttack : { true, false })
+    {
+        SCOPED_TRACE(autoAttack);
+        DenoisePtr d = Make(48000.0f, 1);
+        const double rms = 0.001;
+        const float floor = static_cast<float>(WhiteNoiseDisplayDb(d.get(), rms));
+        for (int j = 0; j < kDenoiseBands; ++j)
+            DenoiseSetFloor(d.get(), 0, j, floor);
+        DenoiseSetAmount(d.get(), 40.0f);
+        DenoiseSetAttack(d.get(), 100.0f);  // 0.0267 a frame
+        DenoiseSetAutoAttack(d.get(), autoAttack);
+        Process(d.get(), { WhiteNoise(48000, rms, 5) }, { 128 });
+        double before = 0.0;
+        for (int k = 100; k < 800; ++k)
+            before += d->gainStates[0][k] / 700.0;
+        EXPECT_LT(before, 0.05) << "steady noise at its floor is held down";
+
+        // Three hops of the louder noise: three frames analysed after the rise.
+        std::vector<float> loud = WhiteNoise(384, rms * 10.0, 6);
+        Process(d.get(), { loud }, { 128 });
+        double after = 0.0;
+        for (int k = 100; k < 800; ++k)
+            after += d->gainStates[0][k] / 700.0;
+        if (autoAttack)
+            EXPECT_GT(after, 0.5) << "fast attack: the gains are at their targets";
+        else
+            EXPECT_LT(after, 0.12) << "the attack coefficient moves them 2.7 % a frame";
+    }
+}
+
+// The three display spectra through the container's dispatcher while the
+// section runs: a tone's input spectrum peaks at its bin with the tone's
+// power on the display scale (a sine of amplitude A shows A^2), a read takes
+// the frame, and the profile shows the floors set through the records.
+TEST(DenoiseProcess, SpectraReachTheDispatcher)
+{
+    HvRestCPtr c = MakeContainer(48000.0f, 2);
+    c->GetParam(kRestParamNoiseSectionEnable)->SetValue(1.0f);
+    for (int k = 0; k < kDenoiseBands; ++k)
+    {
+        c->GetParam(kRestParamFloorL + k)->SetValue(-70.0f);
+        c->GetParam(kRestParamFloorR + k)->SetValue(-50.0f);
+    }
+    HvRestSpectFormat format {};
+    c->Dispatcher(kRestGetNoiseSpectrumFormat, 0, 0, &format, nullptr, 0.0f);
+    ASSERT_EQ(format.frameSize, 2048);
+    ASSERT_EQ(format.numRows, 2);
+    const int bins = format.frameSize / 2 + 1;
+    SpectRows rows(2, bins, 0.0f);
+    // Drain what creation published.
+    c->Dispatcher(kRestReadNoiseProfileSpectrum, 0, 0, rows.ptrs.data(), nullptr, 0.0f);
+
+    const double hz = 42 * 48000.0 / 2048.0;  // on bin 42
+    TestAudio audio(2, 4800);
+    std::vector<float> tone = Tone(48000, 48000.0, hz, 0.5);
+    for (size_t at = 0; at < tone.size(); at += 4800)
+    {
+        std::copy(tone.begin() + static_cast<long>(at), tone.begin() + static_cast<long>(at + 4800),
+                  audio.data[0].begin());
+        std::copy(tone.begin() + static_cast<long>(at), tone.begin() + static_cast<long>(at + 4800),
+                  audio.data[1].begin());
+        c->Process(audio.channels(), audio.channels(), 4800);
+    }
+    ASSERT_EQ(c->Dispatcher(kRestReadNoiseInputSpectrum, 0, 0, rows.ptrs.data(), nullptr, 0.0f), 1);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const std::vector<float>& row = rows.data[static_cast<size_t>(ch)];
+        EXPECT_EQ(std::max_element(row.begin(), row.end()) - row.begin(), 42);
+        EXPECT_NEAR(row[42], 0.25, 0.25 * 0.02);
+    }
+    EXPECT_EQ(c->Dispatcher(kRestReadNoiseInputSpectrum, 0, 0, rows.ptrs.data(), nullptr, 0.0f), 0)
+        << "a read takes the frame";
+    ASSERT_EQ(c->Dispatcher(kRestReadNoiseOutputSpectrum, 0, 0, rows.ptrs.data(), nullptr, 0.0f), 1);
+    EXPECT_NEAR(rows.data[0][42], 0.25, 0.25 * 0.03) << "the tone is far above the floor and passes";
+    ASSERT_EQ(c->Dispatcher(kRestReadNoiseProfileSpectrum, 0, 0, rows.ptrs.data(), nullptr, 0.0f), 1);
+    EXPECT_NEAR(10.0 * std::log10(rows.data[0][500]), -70.0, 0.01);
+    EXPECT_NEAR(10.0 * std::log10(rows.data[1][500]), -50.0, 0.01);
+}
+
+// Non-finite input neither sticks in the module nor leaves its output.
+TEST(DenoiseProcess, NonFiniteInputIsTakenAsSilence)
+{
+    DenoisePtr d = Make(48000.0f, 2);
+    std::vector<float> x = Tone(20000, 48000.0, 500.0, 0.5);
+    x[1000] = NAN;
+    x[1001] = INFINITY;
+    x[5000] = -INFINITY;
+    const LogCapture log(kHvLogError);
+    const Outputs r = Process(d.get(), { x, x }, { 300 });
+    EXPECT_EQ(log.Count("non-finite input samples taken as 0"), 2) << log.All();
+    for (const auto& ch : r.out)
+        for (float v : ch)
+            ASSERT_TRUE(std::isfinite(v));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(std::isfinite(d->hpState[c]));
 }
