@@ -204,37 +204,11 @@ TEST(Declick, ResetClearsStateButKeepsSettings)
 
 namespace {
 
-// One channel run over a whole signal in blocks of the given size, with its
-// output, removed signal and click events.
-struct MonoRun
-{
-    std::vector<float> out;
-    std::vector<float> removed;
-    std::vector<MeterEvent> events;
-};
+using repair_test::MonoRun;
 
 MonoRun RunMono(Declick* d, const std::vector<float>& in, int64_t block = 256)
 {
-    MonoRun r;
-    r.out.assign(in.size(), 0.0f);
-    r.removed.assign(in.size(), 0.0f);
-    MeterFifo* fifo = MeterFifoCreate(d->sampleRate, 2, 1600);
-    DeclickSetFifo(d, fifo);
-    const int64_t n = static_cast<int64_t>(in.size());
-    for (int64_t pos = 0; pos < n; pos += block)
-    {
-        const int64_t len = std::min(block, n - pos);
-        const float* ins[1] = { in.data() + pos };
-        float* outs[1] = { r.out.data() + pos };
-        float* rem[1] = { r.removed.data() + pos };
-        DeclickProcess(d, ins, outs, rem, len);
-        MeterFifoAdvance(fifo, len);
-        const std::vector<MeterEvent> e = repair_test::DrainEvents(fifo, 0);
-        r.events.insert(r.events.end(), e.begin(), e.end());
-    }
-    DeclickSetFifo(d, nullptr);
-    MeterFifoFree(fifo);
-    return r;
+    return repair_test::RunMono(d, in, block, DeclickSetFifo, DeclickProcess);
 }
 
 std::vector<float> QuietSine(float rate, int64_t n, double hz = 50.0, float amp = 0.01f)
@@ -243,6 +217,19 @@ std::vector<float> QuietSine(float rate, int64_t n, double hz = 50.0, float amp 
     for (int64_t i = 0; i < n; ++i)
         x[static_cast<size_t>(i)] = amp * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate));
     return x;
+}
+
+// Notes without a pick that rise over 20 ms above a surface-noise floor at
+// -50 dB: their attacks rise and stay, which is no click. (To this detector a
+// transient that is over within a millisecond, or a note that starts out of
+// silence within one, is a click.)
+repair_test::MusicStyle ClickFreeStyle()
+{
+    repair_test::MusicStyle style;
+    style.pickLevel = 0.0;
+    style.attackSeconds = 0.02;
+    style.floorLevel = 0.003;
+    return style;
 }
 
 int Latency(const Declick* d)
@@ -434,7 +421,7 @@ TEST(Declick, BlockSizesRatesAndNoAllocationWhileProcessing)
     {
         SCOPED_TRACE(rate);
         const MxcsrFlushScope audioThreadMode;
-        repair_test::Music m = repair_test::MakeMusic(rate, 0.5);
+        repair_test::Music m = repair_test::MakeMusic(rate, 0.5, ClickFreeStyle());
         for (size_t i = 2000; i < m.samples.size(); i += 3001)
             m.samples[i] += 0.7f;
         std::vector<float> reference;
@@ -502,7 +489,7 @@ TEST(Declick, ClicksOnMusicAreFoundAndBridged)
 {
     const float rate = 48000.0f;
     const MxcsrFlushScope audioThreadMode;
-    const repair_test::Music clean = repair_test::MakeMusic(rate, 3.0);
+    const repair_test::Music clean = repair_test::MakeMusic(rate, 3.0, ClickFreeStyle());
     std::vector<float> damaged = clean.samples;
     const struct
     {

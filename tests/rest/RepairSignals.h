@@ -24,18 +24,28 @@ struct Noise
     }
 };
 
-// Plucked notes: every noteSeconds a note of four harmonics starts at once
-// with a short noisy pick (so its attack has a sharp top end) and decays
-// exponentially; fundamentals walk through a low register.
+// How the notes start, and what lies under them.
+struct MusicStyle
+{
+    double pickLevel = 0.05;     // a short noisy pick at each start: a sharp top end
+    double attackSeconds = 0.0;  // 0: at once
+    double floorLevel = 0.0;     // rms of a steady white noise floor (surface noise)
+};
+
+// Plucked chords: every 0.25 s a triad of four harmonics a voice starts and decays
+// exponentially, ringing on under the next ones; fundamentals walk through a
+// low register.
 struct Music
 {
     std::vector<float> samples;
     std::vector<int64_t> noteStarts;
 };
 
-inline Music MakeMusic(float rate, double seconds, double noteSeconds = 0.25, float level = 0.3f)
+inline Music MakeMusic(float rate, double seconds, const MusicStyle& style = MusicStyle())
 {
     static const double kFundamentals[] = { 110.0, 146.8, 196.0, 164.8, 220.0, 130.8 };
+    const double noteSeconds = 0.25;
+    const float level = 0.3f;
     Music m;
     const int64_t n = static_cast<int64_t>(rate * seconds);
     const int64_t noteLen = static_cast<int64_t>(rate * noteSeconds);
@@ -46,20 +56,47 @@ inline Music MakeMusic(float rate, double seconds, double noteSeconds = 0.25, fl
         m.noteStarts.push_back(start);
         const double f0 = kFundamentals[k % 6];
         const int64_t pick = static_cast<int64_t>(rate * 0.003);
-        for (int64_t i = 0; i < noteLen && start + i < n; ++i)
+        // Each note rings on under the next ones until it has died away.
+        for (int64_t i = 0; i < 4 * noteLen && start + i < n; ++i)
         {
             const double t = static_cast<double>(i) / rate;
+            // A triad, each voice of four harmonics.
             double v = 0.0;
             const double amps[] = { 1.0, 0.5, 0.25, 0.12 };
-            for (int h = 0; h < 4; ++h)
-                v += amps[h] * std::sin(2.0 * M_PI * f0 * (h + 1) * t);
-            v *= std::exp(-t / 0.06) / 1.9;
+            const double voices[] = { 1.0, 1.26, 1.5 };
+            for (double voice : voices)
+                for (int h = 0; h < 4; ++h)
+                    v += amps[h] * std::sin(2.0 * M_PI * f0 * voice * (h + 1) * t + voice);
+            v *= std::exp(-t / 0.06) / 4.0;
+            if (t < style.attackSeconds)
+                v *= t / style.attackSeconds;
             if (i < pick)
-                v += 0.25 * noise.Next() * (1.0 - static_cast<double>(i) / pick);
-            m.samples[static_cast<size_t>(start + i)] = level * static_cast<float>(v);
+                v += style.pickLevel * noise.Next() * (1.0 - static_cast<double>(i) / pick);
+            m.samples[static_cast<size_t>(start + i)] += level * static_cast<float>(v);
         }
     }
+    if (style.floorLevel > 0.0)
+        for (float& x : m.samples)
+            x += static_cast<float>(style.floorLevel * std::sqrt(3.0) * noise.Next());
     return m;
+}
+
+// Crackle: a burst of small sharp ticks of random sign, one every 0.1 to
+// 0.5 ms, added to x from start for len samples.
+inline void AddCrackle(std::vector<float>& x, int64_t start, int64_t len, float rate, float level, Noise& noise)
+{
+    const double minGap = rate * 0.0001;
+    const double spread = rate * 0.0004;
+    for (double t = static_cast<double>(start); t < static_cast<double>(start + len);
+         t += minGap + spread * (0.5 + 0.5 * noise.Next()))
+    {
+        const size_t i = static_cast<size_t>(t);
+        if (i + 1 >= x.size())
+            return;
+        const float h = level * (0.6f + 0.4f * noise.Next()) * (noise.Next() < 0.0f ? -1.0f : 1.0f);
+        x[i] += h;
+        x[i + 1] -= 0.4f * h;
+    }
 }
 
 // Root-mean-square in dB of (a[i + aOffset] - b[i]) over the given ranges.
@@ -115,6 +152,41 @@ inline std::vector<MeterEvent> DrainEvents(MeterFifo* fifo, int channel)
         if (count < 64)
             return all;
     }
+}
+
+// One channel of a repair module (Declick or Decrackle, through their
+// SetFifo and Process functions) run over a whole signal in calls of the
+// given size, with its output, removed signal and events.
+struct MonoRun
+{
+    std::vector<float> out;
+    std::vector<float> removed;
+    std::vector<MeterEvent> events;
+};
+
+template <typename Module, typename SetFifo, typename Process>
+MonoRun RunMono(Module* d, const std::vector<float>& in, int64_t block, SetFifo setFifo, Process process)
+{
+    MonoRun r;
+    r.out.assign(in.size(), 0.0f);
+    r.removed.assign(in.size(), 0.0f);
+    MeterFifo* fifo = MeterFifoCreate(d->sampleRate, 1, 1600);
+    setFifo(d, fifo);
+    const int64_t n = static_cast<int64_t>(in.size());
+    for (int64_t pos = 0; pos < n; pos += block)
+    {
+        const int64_t len = std::min(block, n - pos);
+        const float* ins[1] = { in.data() + pos };
+        float* outs[1] = { r.out.data() + pos };
+        float* rem[1] = { r.removed.data() + pos };
+        process(d, ins, outs, rem, len);
+        MeterFifoAdvance(fifo, len);
+        const std::vector<MeterEvent> e = DrainEvents(fifo, 0);
+        r.events.insert(r.events.end(), e.begin(), e.end());
+    }
+    setFifo(d, nullptr);
+    MeterFifoFree(fifo);
+    return r;
 }
 
 inline int CountType(const std::vector<MeterEvent>& events, int type)
