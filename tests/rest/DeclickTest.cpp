@@ -317,9 +317,12 @@ TEST(Declick, ImpulseInSilenceComesOutAsSilence)
     DeclickSetThresh(d.get(), 10.0f);
     std::vector<float> in(4000, 0.0f);
     in[1000] = 1.0f;
-    const MonoRun r = RunMono(d.get(), in, 512);
+    // One sample per call, so the event's time tells the confirming sample:
+    // 2g + 2 after the impulse entered the window at 1384.
+    const MonoRun r = RunMono(d.get(), in, 1);
     ASSERT_EQ(r.events.size(), 1u);
     EXPECT_NEAR(r.events[0].value, -13.8f, 0.05f);
+    EXPECT_EQ(std::lround(r.events[0].time * 48000.0), 1482);
     EXPECT_EQ(r.out[1504], 0.0f);
     EXPECT_EQ(r.removed[1504], 1.0f);
     for (size_t i = 0; i < r.out.size(); ++i)

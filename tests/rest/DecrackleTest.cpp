@@ -418,6 +418,7 @@ TEST(Decrackle, IsolatedBurstIsCrossfadedToTheRepairSignal)
         const size_t fadeStart = static_cast<size_t>(at + latency - 2 * f);
         for (size_t i = 0; i < fadeStart; ++i)
             ASSERT_EQ(r.removed[i], 0.0f) << i;
+        EXPECT_NE(r.removed[fadeStart], 0.0f) << "the fade starts as the first tick reaches the detector";
         EXPECT_NE(r.removed[fadeStart + static_cast<size_t>(f) + 1], 0.0f);
         ExpectDelayedWhereUnrepaired(r, in, latency);
         EXPECT_EQ(d->channels[0]->repairState, kDecrackleIdle);
