@@ -306,11 +306,11 @@ float Finite(float x)
     return std::isfinite(x) ? x : 0.0f;
 }
 
+// What the paths see of an input sample: the line's value, limited.
 float PathInput(float x)
 {
-    if (!(x > -kMaxPathInput))
-        return x < 0.0f ? -kMaxPathInput : 0.0f;  // NaN counts as silence
-    return x < kMaxPathInput ? x : kMaxPathInput;
+    const float v = Finite(x);
+    return v < -kMaxPathInput ? -kMaxPathInput : (v > kMaxPathInput ? kMaxPathInput : v);
 }
 
 float SampleOfAge(const DecrackleChannel* c, int age)

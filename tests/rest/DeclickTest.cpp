@@ -237,23 +237,6 @@ int Latency(const Declick* d)
     return DeclickGetLatency(d);
 }
 
-// out[i + latency] == in[i] wherever the repair did not run.
-void ExpectDelayedOutsideRepair(const MonoRun& r, const std::vector<float>& in, int latency)
-{
-    for (size_t i = 0; i < in.size(); ++i)
-    {
-        const size_t o = i + static_cast<size_t>(latency);
-        if (o >= r.out.size())
-            break;
-        if (r.removed[o] == 0.0f)
-        {
-            ASSERT_EQ(r.out[o], in[i]) << "at input sample " << i;
-        }
-    }
-    for (int i = 0; i < latency; ++i)
-        ASSERT_EQ(r.out[static_cast<size_t>(i)], 0.0f) << "nothing comes out before the latency";
-}
-
 }  // namespace
 
 // A single-sample impulse over a quiet low tone: one event, and a straight
@@ -307,7 +290,7 @@ TEST(Declick, ImpulseIsBridgedByOneLineOfTheRepairLength)
         // The line lands on the true value of the sample after it.
         const float landing = r.out[static_cast<size_t>(first + c.repairLen)];
         EXPECT_NEAR(r.out[static_cast<size_t>(first + c.repairLen - 1)] + step, landing, 1e-5f);
-        ExpectDelayedOutsideRepair(r, in, latency);
+        repair_test::ExpectDelayedWhereUnrepaired(r, in, latency);
     }
 }
 
@@ -345,7 +328,7 @@ TEST(Declick, StepIntoASteadyToneIsLeftAlone)
             EXPECT_TRUE(r.events.empty());
             for (float v : r.removed)
                 ASSERT_EQ(v, 0.0f);
-            ExpectDelayedOutsideRepair(r, in, Latency(d.get()));
+            repair_test::ExpectDelayedWhereUnrepaired(r, in, Latency(d.get()));
         }
 }
 
@@ -457,6 +440,19 @@ TEST(Declick, BlockSizesRatesAndNoAllocationWhileProcessing)
             MeterFifoFree(fifo);
             EXPECT_EQ(probe.live(), 0);
         }
+    }
+}
+
+// Rates far outside the engine's (which runs from 8000 Hz) still give a
+// working module.
+TEST(Declick, OddRatesGiveFiniteDelayedOutput)
+{
+    for (float rate : { 100.0f, 1000.0f, 3000.0f, 11025.0f, 384000.0f })
+    {
+        DeclickPtr d = Make(rate, 1);
+        const std::vector<float> in = repair_test::NoiseWithImpulse(20000);
+        SCOPED_TRACE(rate);
+        repair_test::ExpectDelayedWhereUnrepaired(RunMono(d.get(), in, 300), in, Latency(d.get()));
     }
 }
 

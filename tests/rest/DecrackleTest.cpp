@@ -305,18 +305,6 @@ DecracklePtr MakeSet(float rate, bool onsetBypass, int channels = 1)
     return d;
 }
 
-// out[i + latency] == in[i] wherever nothing was removed, silence before.
-void ExpectDelayedWhereUnrepaired(const MonoRun& r, const std::vector<float>& in, int latency)
-{
-    for (int i = 0; i < latency; ++i)
-        ASSERT_EQ(r.out[static_cast<size_t>(i)], 0.0f) << i;
-    for (size_t i = 0; i + static_cast<size_t>(latency) < in.size(); ++i)
-        if (r.removed[i + static_cast<size_t>(latency)] == 0.0f)
-        {
-            ASSERT_EQ(r.out[i + static_cast<size_t>(latency)], in[i]) << "input sample " << i;
-        }
-}
-
 // The largest change of the 5 ms level after each onset between a and b.
 double WorstOnsetLevelChange(const std::vector<float>& a, const std::vector<float>& b, const std::vector<int64_t>& onsets,
                              float rate)
@@ -365,7 +353,7 @@ TEST(Decrackle, SteadySineIsNotCrackle)
         const MonoRun r = RunMono(d.get(), in, 512);
         EXPECT_EQ(repair_test::CountType(r.events, kEventCrackleStart), 0);
         EXPECT_FALSE(AnyRemoved(r));
-        ExpectDelayedWhereUnrepaired(r, in, DecrackleGetLatency(d.get()));
+        repair_test::ExpectDelayedWhereUnrepaired(r, in, DecrackleGetLatency(d.get()));
     }
 }
 
@@ -386,7 +374,7 @@ TEST(Decrackle, BurstsInTheOnsetHoldAreSparedOnlyWithOnsetBypass)
         EXPECT_EQ(repair_test::CountType(r.events, kEventOnset), 1);
         EXPECT_GE(repair_test::CountType(r.events, kEventCrackleStart), 1);
         EXPECT_EQ(AnyRemoved(r), !bypass);
-        ExpectDelayedWhereUnrepaired(r, in, DecrackleGetLatency(d.get()));
+        repair_test::ExpectDelayedWhereUnrepaired(r, in, DecrackleGetLatency(d.get()));
     }
 }
 
@@ -420,7 +408,7 @@ TEST(Decrackle, IsolatedBurstIsCrossfadedToTheRepairSignal)
             ASSERT_EQ(r.removed[i], 0.0f) << i;
         EXPECT_NE(r.removed[fadeStart], 0.0f) << "the fade starts as the first tick reaches the detector";
         EXPECT_NE(r.removed[fadeStart + static_cast<size_t>(f) + 1], 0.0f);
-        ExpectDelayedWhereUnrepaired(r, in, latency);
+        repair_test::ExpectDelayedWhereUnrepaired(r, in, latency);
         EXPECT_EQ(d->channels[0]->repairState, kDecrackleIdle);
         EXPECT_EQ(d->channels[0]->mix, 0.0f);
     }
@@ -557,7 +545,7 @@ TEST(Decrackle, AfterResetSilenceForTheLatencyThenTheDelayedInput)
         const std::vector<float> in = Sine(rate, 6000, 700.0, 0.5f);
         const MonoRun r = RunMono(d.get(), in, 100);
         EXPECT_FALSE(AnyRemoved(r));
-        ExpectDelayedWhereUnrepaired(r, in, DecrackleGetLatency(d.get()));
+        repair_test::ExpectDelayedWhereUnrepaired(r, in, DecrackleGetLatency(d.get()));
     }
 }
 
@@ -636,11 +624,24 @@ TEST(Decrackle, BlockSizesRatesAndNoAllocationWhileProcessing)
             for (float v : r.out)
                 ASSERT_TRUE(std::isfinite(v));
             EXPECT_TRUE(AnyRemoved(r));
-            ExpectDelayedWhereUnrepaired(r, m.samples, DecrackleGetLatency(d.get()));
+            repair_test::ExpectDelayedWhereUnrepaired(r, m.samples, DecrackleGetLatency(d.get()));
             d.reset();
             MeterFifoFree(fifo);
             EXPECT_EQ(probe.live(), 0);
         }
+    }
+}
+
+// Rates far outside the engine's (which runs from 8000 Hz) still give a
+// working module.
+TEST(Decrackle, OddRatesGiveFiniteDelayedOutput)
+{
+    for (float rate : { 100.0f, 1000.0f, 3000.0f, 11025.0f, 384000.0f })
+    {
+        DecracklePtr d = MakeSet(rate, true);
+        const std::vector<float> in = repair_test::NoiseWithImpulse(20000);
+        SCOPED_TRACE(rate);
+        repair_test::ExpectDelayedWhereUnrepaired(RunMono(d.get(), in, 300), in, DecrackleGetLatency(d.get()));
     }
 }
 

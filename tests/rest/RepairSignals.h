@@ -6,6 +6,8 @@
 #include "MeterFifo.h"
 #include "OnsetDetector.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -187,6 +189,32 @@ MonoRun RunMono(Module* d, const std::vector<float>& in, int64_t block, SetFifo 
     setFifo(d, nullptr);
     MeterFifoFree(fifo);
     return r;
+}
+
+// The output is finite and, wherever nothing was removed, the input delayed
+// by the latency (silence before it).
+inline void ExpectDelayedWhereUnrepaired(const MonoRun& r, const std::vector<float>& in, int latency)
+{
+    for (size_t o = 0; o < r.out.size(); ++o)
+    {
+        ASSERT_TRUE(std::isfinite(r.out[o]) && std::isfinite(r.removed[o])) << o;
+        const int64_t i = static_cast<int64_t>(o) - latency;
+        if (r.removed[o] == 0.0f)
+        {
+            ASSERT_EQ(r.out[o], i >= 0 ? in[static_cast<size_t>(i)] : 0.0f) << "output sample " << o;
+        }
+    }
+}
+
+// Noise at -20 dB with a full-scale impulse: material for odd set-ups.
+inline std::vector<float> NoiseWithImpulse(size_t n)
+{
+    Noise noise;
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = 0.1f * noise.Next();
+    x[n / 4] = 1.0f;
+    return x;
 }
 
 inline int CountType(const std::vector<MeterEvent>& events, int type)
