@@ -3,6 +3,7 @@
 #include "FxAlloc.h"
 #include "FxVector.h"
 #include "HvLog.h"
+#include "MeterFifo.h"
 
 #include <cmath>
 
@@ -97,24 +98,171 @@ void FreeChannel(DeclickChannel* c)
 
 void ResetChannel(DeclickChannel* c)
 {
-    c->state = 0;
+    c->state = kDeclickIdle;
     c->repairRemaining = 0;
     VecClear(c->line, static_cast<uint64_t>(c->lineSize));
     VecClear(c->history, static_cast<uint64_t>(c->windowLen > 0 ? c->windowLen : 1));
     c->historyIndex = 0;
     c->writeIndex = 0;
-    c->sum = 0.0f;
-    c->sumSq = 0.0f;
+    c->sum = 0.0;
+    c->sumSq = 0.0;
     c->detector = 0.0f;
 }
 
-// Stand-in processing: the input passes unchanged and nothing is removed.
-void PassChannel(const float* in, float* out, float* removed, int64_t n)
+// Window variances are limited to this, so that a peak-hold of overflowing
+// input still decays back and the detector recovers.
+const double kMaxVariance = 1e30;
+const float kDetectorFloor = 1e-16f;
+
+float Finite(float x)
 {
-    if (out != nullptr && in != nullptr)
-        VecCopy(out, in, static_cast<uint64_t>(n));
-    if (removed != nullptr)
-        VecClear(removed, static_cast<uint64_t>(n));
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+float SampleOfAge(const DeclickChannel* c, int age)
+{
+    return c->line[(c->writeIndex + age) & c->lineMask];
+}
+
+// The window's sums computed afresh from the line.
+void ResyncWindowSums(DeclickChannel* c)
+{
+    double sum = 0.0;
+    double sumSq = 0.0;
+    for (int age = c->windowNewest; age < c->windowOldest; ++age)
+    {
+        const double x = SampleOfAge(c, age);
+        sum += x;
+        sumSq += x * x;
+    }
+    c->sum = sum;
+    c->sumSq = sumSq;
+}
+
+// The window gains the sample that reaches windowNewest and loses the one
+// reaching windowOldest; returns the window's unbiased variance. Once per
+// window length the sums are recomputed: a loud passage leaves a rounding
+// residue in add-and-subtract sums that would otherwise outlast it for good
+// and swamp the variance of quiet audio (one extra multiply-add per sample).
+float UpdateWindowVariance(DeclickChannel* c)
+{
+    if (c->historyIndex == 0)
+        ResyncWindowSums(c);
+    else
+    {
+        const double a = SampleOfAge(c, c->windowNewest);
+        const double b = SampleOfAge(c, c->windowOldest);
+        c->sum += a - b;
+        c->sumSq += a * a - b * b;
+    }
+    const double var = (c->windowLen * c->sumSq - c->sum * c->sum) * c->varianceNorm;
+    // Rounding can leave a tiny negative value once the window is silent.
+    return static_cast<float>(var < 0.0 ? 0.0 : (var > kMaxVariance ? kMaxVariance : var));
+}
+
+// Peak-hold of the variance; returns the held value of windowLen samples ago,
+// the level a rise is measured against.
+float UpdateDetector(DeclickChannel* c, float var)
+{
+    if (var > c->detector)
+        c->detector = var;
+    else
+    {
+        c->detector *= c->decay;
+        if (c->detector < kDetectorFloor)
+            c->detector = 0.0f;
+    }
+    const float old = c->history[c->historyIndex];
+    c->history[c->historyIndex] = c->detector;
+    if (++c->historyIndex >= c->windowLen)
+        c->historyIndex = 0;
+    return old;
+}
+
+// A confirmed click: the line starts on the sample about to be output (or
+// goes on from where a running repair is) and ends on the true sample of age
+// repairEndAge, which is output unchanged right after the line.
+void StartRepair(DeclickChannel* c)
+{
+    if (c->repairLen < 1)
+        return;
+    if (c->repairRemaining < 1)
+        c->repairValue = SampleOfAge(c, c->delay);
+    const double end = SampleOfAge(c, c->repairEndAge);
+    c->repairRemaining = c->repairLen;
+    c->repairStep = static_cast<float>((end - c->repairValue) / c->repairLen);
+}
+
+void ConfirmClick(DeclickChannel* c)
+{
+    c->state = kDeclickIdle;
+    if (c->fifo != nullptr)
+        MeterFifoPush(c->fifo, c->channel, kEventClick, 10.0f * std::log10(c->peak));
+    StartRepair(c);
+}
+
+// Idle until the variance jumps riseRatio above its level of windowLen
+// samples ago; a rise of riseLen samples collects the peak; the event is a
+// click only when the variance stays below peak x fallRatio for fallLen
+// samples after it.
+void StepDetectorState(DeclickChannel* c, float var, float old)
+{
+    switch (c->state)
+    {
+    case kDeclickIdle:
+        if (var > old * c->riseRatio)
+        {
+            c->state = kDeclickRise;
+            c->stateCount = 0;
+            c->peak = var;
+        }
+        break;
+    case kDeclickRise:
+        if (c->stateCount++ >= c->riseLen)
+        {
+            c->state = kDeclickFall;
+            c->stateCount = 0;
+        }
+        else if (var > c->peak)
+            c->peak = var;
+        break;
+    default:
+        if (c->stateCount++ < c->fallLen)
+        {
+            if (var > c->peak * c->fallRatio)
+                c->state = kDeclickIdle;  // the energy did not fall back: no click
+        }
+        else
+            ConfirmClick(c);
+        break;
+    }
+}
+
+float NextOutput(DeclickChannel* c, float v)
+{
+    if (c->repairRemaining < 1)
+        return v;
+    const float out = c->repairValue;
+    c->repairValue += c->repairStep;
+    --c->repairRemaining;
+    return out;
+}
+
+void ProcessChannel(DeclickChannel* c, const float* in, float* out, float* removed, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+    {
+        c->line[c->writeIndex] = Finite(in[i]);
+        const float var = UpdateWindowVariance(c);
+        const float old = UpdateDetector(c, var);
+        StepDetectorState(c, var, old);
+        const float v = SampleOfAge(c, c->delay);
+        const float o = NextOutput(c, v);
+        out[i] = o;
+        if (removed != nullptr)
+            removed[i] = v - o;
+        c->writeIndex = (c->writeIndex - 1) & c->lineMask;
+    }
 }
 
 }  // namespace
@@ -232,5 +380,9 @@ void DeclickProcess(Declick* d, const float* const in[], float* const out[], flo
     if (d == nullptr || in == nullptr || out == nullptr || n <= 0)
         return;
     for (int i = 0; i < d->numChannels; ++i)
-        PassChannel(in[i], out[i], removed != nullptr ? removed[i] : nullptr, n);
+    {
+        DeclickChannel* c = d->channels[i];
+        if (c != nullptr && in[i] != nullptr && out[i] != nullptr)
+            ProcessChannel(c, in[i], out[i], removed != nullptr ? removed[i] : nullptr, n);
+    }
 }

@@ -4,10 +4,11 @@
 // stretch. A container with one channel record per channel; memory from the
 // allocation hooks. Audio thread only.
 //
-// Not yet processing: DeclickProcess copies the input to the output and writes
-// silence to the removed signal; no click is detected, repaired or reported,
-// and the output is not delayed by the latency yet. Creation, reset, the
-// setters and the latency are the module's own.
+// The output is the input delayed by the latency (d + e: 0.5 ms + 10 ms),
+// which gives the detector 10 ms of look-ahead: a click is confirmed while the
+// samples just before it are still waiting to be output, so the line can
+// start there. Non-finite input samples are taken as silence, so one bad
+// sample cannot poison the running sums for good.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@
 struct MeterFifo;
 
 enum { kDeclickMaxChannels = 2 };
+
+// DeclickChannel::state.
+enum { kDeclickIdle = 0, kDeclickRise = 1, kDeclickFall = 2 };
 
 struct DeclickChannel
 {
@@ -44,8 +48,8 @@ struct DeclickChannel
     int32_t stateCount;
     MeterFifo* fifo;        // where click events go; null: none; not owned
     int32_t channel;        // ring index in fifo
-    float sum;              // running sum of the window
-    float sumSq;            // running sum of squares of the window
+    double sum;             // running sum of the window; double so that the
+    double sumSq;           // add-and-subtract updates do not drift over hours
     float repairValue;
     float repairStep;
     int32_t repairRemaining;
@@ -84,6 +88,8 @@ int DeclickGetLatency(const Declick* d);
 // Every channel: state idle, no repair, line and history zeroed, indexes and
 // sums 0. Thresholds, lengths and the fifo stay.
 void DeclickReset(Declick* d);
-// in[c] -> out[c] (in place allowed), removed[c] what the repair took away;
-// removed or one of its entries may be null. Not yet processing (see above).
+// in[c] -> out[c] (in place allowed), delayed by the latency with every
+// confirmed click bridged by a straight line and announced as a kEventClick
+// event; removed[c] what the repair took away (0 outside repairs). removed or
+// one of its entries may be null.
 void DeclickProcess(Declick* d, const float* const in[], float* const out[], float* const removed[], int64_t n);

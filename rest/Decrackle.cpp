@@ -5,9 +5,12 @@
 #include "FxAlloc.h"
 #include "FxVector.h"
 #include "HvLog.h"
+#include "MeterFifo.h"
 #include "OnsetDetector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -213,11 +216,15 @@ float CheckedRate(float fs)
 }
 
 // The onset detector's report: the onset is reached when processing gets to
-// that sample index; a later report replaces an earlier one.
+// that sample index; a later report replaces an earlier one. The detector
+// counts in 32 bits from creation, as processed does in 64: a report always
+// lies in the piece being analysed, at or after processed, so the wrapped
+// distance from processed widens it without ambiguity, past 2^32 samples too.
 void OnOnset(void* user, uint32_t sampleIndex)
 {
     DecrackleChannel* c = static_cast<DecrackleChannel*>(user);
-    c->onsetIndex = sampleIndex;
+    const uint32_t ahead = sampleIndex - static_cast<uint32_t>(c->processed);
+    c->onsetIndex = c->processed + ahead;
     c->onsetPending = 1;
 }
 
@@ -264,9 +271,9 @@ void FreeChannelParts(DecrackleChannel* c)
 
 void ResetChannel(DecrackleChannel* c)
 {
-    c->shortEnergy = 0.0f;
-    c->longEnergy = 0.0f;
-    c->repairState = 0;
+    c->shortEnergy = 0.0;
+    c->longEnergy = 0.0;
+    c->repairState = kDecrackleIdle;
     c->burstActive = 0;
     c->onsetActive = 0;
     c->skipBurst = 0;
@@ -286,13 +293,229 @@ void ResetChannel(DecrackleChannel* c)
     c->warmup = 0;
 }
 
-// Stand-in processing: the input passes unchanged and nothing is removed.
-void PassChannel(const float* in, float* out, float* removed, int64_t n)
+// Far beyond any audio (+120 dB over full scale), small enough that no
+// filter of the paths can overflow on it.
+const float kMaxPathInput = 1e6f;
+// The squared second difference of a full-scale signal stays below 1e3 at
+// every rate; the cap only keeps absurd input from holding the long average
+// up for many seconds.
+const double kMaxDetectorPower = 1e6;
+
+float Finite(float x)
 {
-    if (out != nullptr && in != nullptr)
-        VecCopy(out, in, static_cast<uint64_t>(n));
-    if (removed != nullptr)
-        VecClear(removed, static_cast<uint64_t>(n));
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+// What the paths see of an input sample: the line's value, limited.
+float PathInput(float x)
+{
+    const float v = Finite(x);
+    return v < -kMaxPathInput ? -kMaxPathInput : (v > kMaxPathInput ? kMaxPathInput : v);
+}
+
+float SampleOfAge(const DecrackleChannel* c, int age)
+{
+    return c->line[(c->writeIndex + age) & c->lineMask];
+}
+
+void PushEvent(const DecrackleChannel* c, int type, float value)
+{
+    if (c->fifo != nullptr)
+        MeterFifoPush(c->fifo, c->channel, type, value);
+}
+
+// Both paths of one piece, from the input with non-finite samples taken as
+// silence and absurd ones limited: the delayed, low-passed repair signal in
+// repairBuf, and the delayed low band in onsetBuf, which the onset detector
+// analyses.
+void RunPaths(DecrackleChannel* c, const float* in, int n)
+{
+    for (int i = 0; i < n; ++i)
+        c->repairBuf[i] = PathInput(in[i]);
+    c->onsetDelay->process(c->onsetDelay, c->repairBuf, c->onsetBuf, n);
+    c->repairDelay->process(c->repairDelay, c->repairBuf, c->repairBuf, n);
+    FirFilterProcessInterp(c->repairFilter, c->repairBuf, c->repairBuf, static_cast<uint64_t>(n));
+    BiquadRun(c->onsetBuf, c->onsetBuf, static_cast<uint64_t>(n), c->lowBand, c->lowBandState);
+    const float* const onsetIn[1] = { c->onsetBuf };
+    OnsetDetectorProcess(c->onsetDetector, onsetIn, static_cast<uint64_t>(n));
+}
+
+// The squared second difference of the detector tap into the fast and slow
+// averages.
+void UpdateEnergies(DecrackleChannel* c)
+{
+    const float u = SampleOfAge(c, c->tap);
+    const double y = static_cast<double>(c->k2) * c->prev2 + static_cast<double>(c->k1) * c->prev1
+        + static_cast<double>(c->k0) * u;
+    c->prev2 = c->prev1;
+    c->prev1 = u;
+    const double y2 = std::min(y * y, kMaxDetectorPower);
+    c->shortEnergy = (1.0 - c->shortCoef) * y2 + c->shortCoef * c->shortEnergy;
+    c->longEnergy = (1.0 - c->longCoef) * y2 + c->longCoef * c->longEnergy;
+}
+
+// A reported onset, once processing reaches its sample, starts the hold
+// during which bursts may be spared.
+void StepOnsetHold(DecrackleChannel* c, uint64_t sampleIndex)
+{
+    if (c->onsetPending && sampleIndex >= c->onsetIndex)
+    {
+        c->onsetActive = 1;
+        c->onsetPending = 0;
+        c->onsetHold = c->onsetHoldLen;
+        PushEvent(c, kEventOnset, 0.0f);
+    }
+    if (c->onsetActive && --c->onsetHold <= 0)
+        c->onsetActive = 0;
+}
+
+void StartFadeIn(DecrackleChannel* c)
+{
+    if (!(c->mix >= 0.0f && c->mix <= 1.0f))
+        c->mix = c->mix > 1.0f ? 1.0f : 0.0f;
+    c->repairState = kDecrackleFadeInBurst;
+    c->holdCount = 0;
+    c->mixStep = (1.0f - c->mix) / static_cast<float>(c->fadeLen);
+    c->repairCount = c->fadeLen;
+}
+
+void StartBurst(DecrackleChannel* c)
+{
+    c->burstActive = 1;
+    PushEvent(c, kEventCrackleStart, static_cast<float>(20.0 * std::log10(c->shortEnergy)));
+    if (c->onsetBypass && c->onsetActive)
+        c->skipBurst = 1;  // a musical attack: left as it is
+    else
+        StartFadeIn(c);
+}
+
+void EndBurst(DecrackleChannel* c)
+{
+    c->burstActive = 0;
+    if (c->skipBurst)
+        c->skipBurst = 0;
+    else if (c->repairState == kDecrackleFadeInBurst)
+        c->repairState = kDecrackleFadeInOver;
+    else if (c->repairState == kDecrackleHoldBurst)
+    {
+        c->repairState = kDecrackleHoldOver;
+        c->repairCount = c->holdExtra + c->fadeLen;
+    }
+}
+
+void DetectBurst(DecrackleChannel* c)
+{
+    const double threshold = c->longEnergy * c->ratio;
+    if (!c->burstActive && c->shortEnergy > threshold)
+        StartBurst(c);
+    else if (c->burstActive && c->shortEnergy < threshold)
+        EndBurst(c);
+}
+
+// mix is a weight between its two resting values, 0 (the signal) and 1 (the
+// repair signal): 0 while idle, 1 while holding, and in a fade it moves
+// towards one of them and ends exactly on it. Accumulated steps can thus
+// never leave the weight outside 0..1 nor a residue in the output once the
+// repair is over; a value that is not one of these is taken back to them.
+void FadeMix(DecrackleChannel* c, float target)
+{
+    c->mix += c->mixStep;
+    if (c->repairCount <= 0)
+        c->mix = target;
+    else if (!(c->mix >= 0.0f))
+        c->mix = 0.0f;
+    else if (c->mix > 1.0f)
+        c->mix = 1.0f;
+}
+
+void StepRepair(DecrackleChannel* c)
+{
+    switch (c->repairState)
+    {
+    case kDecrackleFadeInBurst:
+        if (c->holdCount < INT32_MAX)
+            ++c->holdCount;
+        --c->repairCount;
+        FadeMix(c, 1.0f);
+        if (c->repairCount <= 0)
+            c->repairState = kDecrackleHoldBurst;
+        break;
+    case kDecrackleFadeInOver:
+        --c->repairCount;
+        FadeMix(c, 1.0f);
+        if (c->repairCount <= 0)
+        {
+            c->repairState = kDecrackleHoldOver;
+            c->repairCount = c->holdExtra + c->holdCount;
+        }
+        break;
+    case kDecrackleHoldBurst:
+        if (c->holdCount < INT32_MAX)
+            ++c->holdCount;
+        c->mix = 1.0f;
+        break;
+    case kDecrackleHoldOver:
+        c->mix = 1.0f;
+        if (--c->repairCount <= 0)
+        {
+            c->repairState = kDecrackleFadeOut;
+            c->repairCount = c->fadeLen;
+            c->mixStep = -c->mix / static_cast<float>(c->fadeLen);
+        }
+        break;
+    case kDecrackleFadeOut:
+        --c->repairCount;
+        FadeMix(c, 0.0f);
+        if (c->repairCount <= 0)
+            c->repairState = kDecrackleIdle;
+        break;
+    default:
+        c->repairState = kDecrackleIdle;
+        c->mix = 0.0f;
+        break;
+    }
+}
+
+// One piece of at most kDecracklePieceSize samples.
+void DetectPiece(DecrackleChannel* c, const float* in, float* out, float* removed, int n)
+{
+    RunPaths(c, in, n);
+    for (int i = 0; i < n; ++i)
+    {
+        c->line[c->writeIndex] = Finite(in[i]);
+        UpdateEnergies(c);
+        StepOnsetHold(c, c->processed + static_cast<uint64_t>(i));
+        DetectBurst(c);
+        StepRepair(c);
+        const float v = SampleOfAge(c, c->latency);
+        const float o = (1.0f - c->mix) * v + c->mix * c->repairBuf[i];
+        out[i] = o;
+        if (removed != nullptr)
+            removed[i] = v - o;
+        c->writeIndex = (c->writeIndex - 1) & c->lineMask;
+    }
+    c->processed += static_cast<uint64_t>(n);
+}
+
+// The long average starts with the fast coefficient and turns slow at the end
+// of the first piece processed after a piece's worth of samples was counted.
+void CountWarmup(DecrackleChannel* c, int n)
+{
+    if (c->warmup < kDecracklePieceSize)
+        c->warmup += static_cast<uint64_t>(n);
+    else
+        c->longCoef = c->longCoefSlow;
+}
+
+void ProcessChannel(DecrackleChannel* c, const float* in, float* out, float* removed, int64_t n)
+{
+    const int64_t piece = kDecracklePieceSize;
+    for (int64_t pos = 0; pos < n; pos += piece)
+    {
+        const int len = static_cast<int>(n - pos < piece ? n - pos : piece);
+        DetectPiece(c, in + pos, out + pos, removed != nullptr ? removed + pos : nullptr, len);
+        CountWarmup(c, len);
+    }
 }
 
 }  // namespace
@@ -324,8 +547,9 @@ bool DecrackleInitChannel(DecrackleChannel* c, float fs)
 
     const int f = LengthFor(fs, 0.25);
     const int l = LengthFor(fs, 2.5);
-    c->fadeLen = f;
-    c->holdExtra = f;
+    // At least one sample, so that a fade never divides by zero at odd rates.
+    c->fadeLen = f > 0 ? f : 1;
+    c->holdExtra = c->fadeLen;
     SetLatency(c, fir.length, f, l);
 
     c->lineSize = SmallestPow2Above(c->latency);
@@ -487,6 +711,9 @@ void DecrackleProcess(Decrackle* d, const float* const in[], float* const out[],
     if (d == nullptr || in == nullptr || out == nullptr || n <= 0)
         return;
     for (int i = 0; i < d->numChannels; ++i)
-        if (d->channels[i] != nullptr)
-            PassChannel(in[i], out[i], removed != nullptr ? removed[i] : nullptr, n);
+    {
+        DecrackleChannel* c = d->channels[i];
+        if (c != nullptr && in[i] != nullptr && out[i] != nullptr)
+            ProcessChannel(c, in[i], out[i], removed != nullptr ? removed[i] : nullptr, n);
+    }
 }

@@ -6,10 +6,12 @@
 // left alone. A container with one channel record per channel; memory from the
 // allocation hooks. Audio thread only.
 //
-// Not yet processing: DecrackleProcess copies the input to the output and
-// writes silence to the removed signal; no burst or onset is detected or
-// reported, and the output is not delayed by the latency yet. Creation, reset,
-// the setters and the latency are the module's own.
+// The output is the input delayed by the latency; the detector reads the
+// signal 2f samples (2 x 0.25 ms) before it is output, so the crossfade to the
+// repair signal is complete when a burst's first detected sample comes out.
+// Non-finite input samples are taken as silence, and absurd values (beyond
+// +120 dB over full scale) are limited on their way into the two paths and
+// the detector, so that no filter state overflows or sticks.
 #pragma once
 
 #include "Biquad.h"
@@ -25,6 +27,17 @@ enum
 {
     kDecrackleMaxChannels = 8,
     kDecracklePieceSize = 512  // samples per processing piece
+};
+
+// DecrackleChannel::repairState.
+enum
+{
+    kDecrackleIdle = 0,
+    kDecrackleFadeInBurst = 1,  // fading in while the burst runs
+    kDecrackleFadeInOver = 2,   // fading in, the burst already over
+    kDecrackleHoldBurst = 3,    // holding while the burst runs
+    kDecrackleHoldOver = 4,     // holding after the burst
+    kDecrackleFadeOut = 5
 };
 
 struct DecrackleChannel
@@ -51,9 +64,9 @@ struct DecrackleChannel
     int32_t latency;              // age of the sample being output
     float prev2;
     float prev1;
-    float shortEnergy;
+    double shortEnergy;           // fast average of the squared second difference
     float shortCoef;              // OnePoleCoeff(fs, 1000)
-    float longEnergy;
+    double longEnergy;            // slow average (both double: filter state)
     float longCoef;               // in use for longEnergy
     float longCoefSlow;           // OnePoleCoeff(fs, 4)
     uint64_t warmup;
@@ -71,7 +84,7 @@ struct DecrackleChannel
     int32_t repairState;          // 0..5
     int32_t repairCount;
     int32_t holdCount;
-    float mix;                    // weight of the repair signal, 0..1
+    float mix;                    // weight of the repair signal: 0 or 1 at rest, within 0..1 in fades
     float mixStep;
     int32_t fadeLen;              // 0.25 ms
     int32_t holdExtra;            // 0.25 ms
@@ -117,8 +130,11 @@ int DecrackleGetLatency(const Decrackle* d);
 // onset detector, processed, onsetPending and onsetIndex carry on; thresholds,
 // onsetBypass and fifo stay.
 void DecrackleReset(Decrackle* d);
-// in[c] -> out[c] (in place allowed), removed[c] what the repair took away;
-// removed or one of its entries may be null. Not yet processing (see above).
+// in[c] -> out[c] (in place allowed), delayed by the latency and crossfaded to
+// the repair signal during bursts, in pieces of at most kDecracklePieceSize;
+// burst starts and reached onsets are announced as events. removed[c] what
+// the repair took away (0 while no repair runs); removed or one of its
+// entries may be null.
 void DecrackleProcess(Decrackle* d, const float* const in[], float* const out[], float* const removed[], int64_t n);
 
 // The repair filter of a rate's class: tap count and coefficients (symmetric).
