@@ -54,6 +54,8 @@ installer="$work/$product Setup.exe"
 
 # --- a fresh prefix ------------------------------------------------------------
 run_wine wineboot --init >/dev/null 2>&1
+# A program that crashes ends with a backtrace instead of waiting in a dialog.
+run_wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 drive="$WINEPREFIX/drive_c"
 roaming="$(find "$drive/users" -mindepth 3 -maxdepth 3 -type d -path '*/AppData/Roaming' ! -path '*/Public/*' | head -n 1)"
 [ -n "$roaming" ] || { echo "no per-user application-data folder in $drive/users" >&2; exit 1; }
