@@ -47,13 +47,15 @@ linux="${VLM_LINUX_BUILD:-$root/build}"
 if [ ! -f "$linux/build.ninja" ]; then
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-linux_targets=(vlm_gui_pictures)
+# The pictures first: building brings the tree's build files up to date, and
+# only then do they show whether the tree has a manual.
+cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target vlm_gui_pictures \
+  || { echo "the Linux build's pictures failed ($linux)" >&2; exit 1; }
 # (grep reads the whole list: an early exit would fail ninja under pipefail.)
 if ninja -C "$linux" -t targets all | grep '^manual:' >/dev/null; then
-  linux_targets+=(manual)
+  cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target manual \
+    || { echo "the Linux build's manual failed ($linux)" >&2; exit 1; }
 fi
-cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target "${linux_targets[@]}" \
-  || { echo "the Linux build's pictures failed ($linux)" >&2; exit 1; }
 gui="$linux/gui"
 manual="$linux/manual/Sablewood Suite 6 Manual.pdf"
 
