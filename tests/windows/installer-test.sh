@@ -59,6 +59,11 @@ run_wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d
 drive="$WINEPREFIX/drive_c"
 roaming="$(find "$drive/users" -mindepth 3 -maxdepth 3 -type d -path '*/AppData/Roaming' ! -path '*/Public/*' | head -n 1)"
 [ -n "$roaming" ] || { echo "no per-user application-data folder in $drive/users" >&2; exit 1; }
+# Another maker's plug-in in the folder the bundle goes to: it stays, and so
+# does the folder (a plug-in folder of its own is removed once empty).
+other_plugin="$drive/Program Files/Common Files/VST3/Another Gate.vst3/Contents/x86-win/Another Gate.vst3"
+mkdir -p "$(dirname "$other_plugin")"
+printf 'another maker'"'"'s module\n' > "$other_plugin"
 # What the installer may touch, as it was before.
 machine_folders=("Program Files" "ProgramData")
 [ -d "$drive/Program Files (x86)" ] && machine_folders+=("Program Files (x86)")
@@ -156,6 +161,7 @@ run_wine "$uninstaller" /S || fail "the uninstaller ended with status $?"
 listing > "$work/after.txt"
 diff "$work/before.txt" "$work/after.txt" > "$work/left.txt" || fail "left behind or removed by the uninstaller: $(cat "$work/left.txt")"
 ! grep -qF "$uninstall_key]" "$WINEPREFIX/system.reg" || fail "the list of programs still holds $product"
+[ "$(cat "$other_plugin")" = "another maker's module" ] || fail "another maker's plug-in was changed"
 cmp -s "$user_folder/$product Presets.txt" "$work/presets.txt" || fail "the user's preset file was changed or removed"
 [ -f "$user_folder/$product Prefs.xml" ] || fail "the user's preferences were removed"
 [ -f "$log" ] || fail "the user's log was removed"
