@@ -112,14 +112,15 @@ bool WritePng(const Picture& picture, const std::string& path, std::string& erro
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr;
-    // libpng reports its errors by longjmp; nothing here needs unwinding.
+    // libpng reports its errors by longjmp back here: the row lives outside
+    // the jump, so no destructor is skipped.
+    std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
     if (ok && setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, file);
         png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
         for (int y = 0; y < picture.height; ++y)
         {
             for (int x = 0; x < picture.width; ++x)
