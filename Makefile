@@ -51,10 +51,12 @@ clean:
 	rm -rf $(BUILD) $(ASANBUILD) $(TSANBUILD)
 
 # The Windows modules, 64-bit and 32-bit, cross-built with MinGW-w64 in
-# $(WINBUILD)/ and tested under Wine (installs what is missing, as root). The
-# script bounds JOBS by the memory available when each word size starts.
-windows:
-	JOBS='$(JOBS)' tools/windows/build.sh $(WINBUILD)
+# $(WINBUILD)/, their installer (with the pictures and the manual of the Linux
+# build in $(BUILD)/), all tested under Wine (installs what is missing, as
+# root). The script bounds JOBS by the memory available when each word size
+# starts.
+windows: configure
+	JOBS='$(JOBS)' VLM_LINUX_BUILD='$(abspath $(BUILD))' tools/windows/build.sh $(WINBUILD)
 
 # ---- Sanitizer trees --------------------------------------------------------
 # Built with clang (libFuzzer is clang's), with optimisation and debug

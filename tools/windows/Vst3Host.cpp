@@ -272,6 +272,11 @@ std::string ToUtf8(const Vst::TChar* text)
     return utf8;
 }
 
+std::wstring FromUtf8(const std::string& text)
+{
+    return Widen(text);
+}
+
 //==============================================================================
 std::unique_ptr<Module> Module::Load(const std::string& path, std::string& error)
 {

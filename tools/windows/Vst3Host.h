@@ -7,6 +7,7 @@
 #pragma once
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -23,6 +24,8 @@ namespace vst3host
 {
 // UTF-16 (String128 and the like) to UTF-8.
 std::string ToUtf8(const Steinberg::Vst::TChar* text);
+// UTF-8 to the wide text of the Windows calls.
+std::wstring FromUtf8(const std::string& text);
 
 // The module: the library, its entry points and its factory.
 class Module
@@ -123,5 +126,48 @@ private:
     int channels = 2;
     int maxBlock = 0;
     std::vector<ParameterChange> pending;
+};
+
+// A 32-bit top-down picture, one BGRA word per pixel (alpha ignored).
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    // The number of different colours, up to `limit`: a blank capture has one.
+    size_t CountColours(size_t limit) const;
+};
+
+// Writes the picture as an 8-bit RGB PNG file; false with `error`.
+bool WritePng(const Picture& picture, const std::string& path, std::string& error);
+
+// The plug-in's editor view in a top-level window of the host, as a host
+// embeds it: the view is created by the edit controller and attached to the
+// window's handle.
+class EditorWindow
+{
+public:
+    // Creates the view, a window of the view's size, and attaches the view;
+    // null with `error`.
+    static std::unique_ptr<EditorWindow> Open(Instance& instance, std::string& error);
+    // Removes the view from the window and destroys the window.
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    // Handles what is queued for the window, then has every part of it
+    // painted now and reads the painted client area back.
+    bool Capture(Picture& picture, std::string& error);
+
+private:
+    EditorWindow() = default;
+    Steinberg::IPlugView* view = nullptr;
+    HWND window = nullptr;
+    bool attached = false;
+    int width = 0;
+    int height = 0;
 };
 }  // namespace vst3host

@@ -11,6 +11,14 @@
 #   BUILD/debug/{x86_64-win,x86-win}/Velmora 6.vst3.debug
 #                     their debug information, which each module names
 #                     (.gnu_debuglink): give a debugger this folder
+#   BUILD/Velmora 6 Setup.exe
+#                     the installer (NSIS, tools/windows/build-installer.sh):
+#                     the bundle, the interface pictures and the manual
+#
+# The pictures and the manual come from a Linux build of the project
+# (VLM_LINUX_BUILD, default build/), whose targets for them are built here:
+# LINUX/gui/ and LINUX/manual/Sablewood Suite 6 Manual.pdf. Without the manual
+# the installer is not built and the script ends with an error after the tests.
 #
 # The two word sizes are built one after the other, each with JOBS compile
 # jobs (default: the cores) bounded by the available memory
@@ -32,6 +40,24 @@ started=$SECONDS
 
 "$root/tools/windows/install-deps.sh"
 "$root/tools/windows/build-deps.sh" "$build/deps"
+
+# The Linux build's pictures (and its manual, once the tree has a target for
+# it): the installer takes them, its tests too.
+linux="${VLM_LINUX_BUILD:-$root/build}"
+if [ ! -f "$linux/build.ninja" ]; then
+  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+# The pictures first: building brings the tree's build files up to date, and
+# only then do they show whether the tree has a manual.
+cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target vlm_gui_pictures \
+  || { echo "the Linux build's pictures failed ($linux)" >&2; exit 1; }
+# (grep reads the whole list: an early exit would fail ninja under pipefail.)
+if ninja -C "$linux" -t targets all | grep '^manual:' >/dev/null; then
+  cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target manual \
+    || { echo "the Linux build's manual failed ($linux)" >&2; exit 1; }
+fi
+gui="$linux/gui"
+manual="$linux/manual/Sablewood Suite 6 Manual.pdf"
 
 # Wine: a prefix of our own, quiet, without a display (the tests open no
 # window). gtest_discover_tests runs the test executables while building, so
@@ -75,13 +101,14 @@ for arch in "${arches[@]}"; do
       -DJUCE_DIR="$root/cmake/mingw" \
       -DVLM_WITH_BENCH=OFF
   fi
-  if [ ! -f "$folder-tests/build.ninja" ]; then
-    cmake -S "$root/tools/windows" -B "$folder-tests" -G Ninja -Wno-dev \
-      --toolchain "$root/cmake/toolchains/$triple.cmake" \
-      -DCMAKE_BUILD_TYPE=Release \
-      -DVLM_MINGW_DEPS="$build/deps/$triple" \
-      -DVLM_PLUGIN_MODULE="$bundle"
-  fi
+  # Configured each time: the version and the pictures' folder may change.
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$folder/CMakeCache.txt")"
+  cmake -S "$root/tools/windows" -B "$folder-tests" -G Ninja -Wno-dev \
+    --toolchain "$root/cmake/toolchains/$triple.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DVLM_MINGW_DEPS="$build/deps/$triple" \
+    -DVLM_PLUGIN_MODULE="$bundle" \
+    -DVLM_GUI_FOLDER="$gui" -DVLM_PRODUCT_VERSION="$version" >/dev/null
 done
 
 # One word size after the other: both at once would need twice the memory.
@@ -125,6 +152,13 @@ find "$bundle" -type f -name '*.vst3' | sort | while read -r module; do
 done
 status=0
 
+# The installer; its tests build one of their own with a stand-in manual.
+installer="$build/Velmora 6 Setup.exe"
+rm -f "$installer"
+installer_missing=
+"$root/tools/windows/build-installer.sh" "$bundle" "$gui" "$manual" "$version" "$installer" \
+  || installer_missing="the installer was not built (see above)"
+
 if [ $run_tests -eq 1 ]; then
   for arch in "${arches[@]}"; do
     folder="$build/${arch%%:*}"
@@ -135,6 +169,10 @@ if [ $run_tests -eq 1 ]; then
     echo "== module tests under Wine (${arch%%:*})"
     (cd "$folder-tests" && ctest --output-on-failure -j "$jobs") || status=1
   done
+fi
+if [ -n "$installer_missing" ]; then
+  echo "windows: $installer_missing" >&2
+  status=1
 fi
 echo "windows: $((SECONDS - started)) s"
 exit $status

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the Windows cross-build and its tests under
 # Wine need: the MinGW-w64 compilers (posix threads), MinGW zlib, Wine for both
-# word sizes, and the tools that fetch and unpack Debian's source packages of
-# libpng and libjpeg-turbo. Does nothing when everything is present; needs root
-# only when something is missing.
+# word sizes, the tools that fetch and unpack Debian's source packages of
+# libpng and libjpeg-turbo, NSIS for the installer, and the virtual display its
+# test opens the installed editor on, with OpenGL for both word sizes (Wine's
+# DXGI needs it, and JUCE's windows ask DXGI for the displays). Does nothing
+# when everything is present; needs root only when something is missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 wine32:i386
   dpkg-dev xz-utils debian-archive-keyring ca-certificates
+  nsis xvfb libgl1 libgl1-mesa-dri libgl1:i386 libgl1-mesa-dri:i386
 )
 
 missing=()
