@@ -398,3 +398,8 @@ bool HvPresetMgr::WriteUserPresets(FILE* file) const
             return false;
     return true;
 }
+
+bool HvPresetMgr::RunUserPresetManager()
+{
+    return false;
+}

@@ -770,3 +770,8 @@ juce::StringArray HvProcessor::getInterfaceScaleChoiceNames()
         names.add(juce::String(scale) + "%");
     return names;
 }
+
+bool HvProcessor::showPrefsDialog(bool)
+{
+    return false;
+}

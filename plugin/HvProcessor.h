@@ -128,6 +128,9 @@ public:
     int getLogLevel();
     void setLogLevel(int level);
     bool getShowValuePopups();
+    // Runs the preferences dialog (the log level row only when asked for);
+    // true when it ended with OK, after the keys were written.
+    bool showPrefsDialog(bool showLogging);
 
     // Choice lists of the preferences dialog: texts and values in one order.
     static juce::Array<juce::var> getMeterUpdateChoices();
