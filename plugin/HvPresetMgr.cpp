@@ -3,6 +3,7 @@
 #include "FxAlloc.h"
 #include "FxParam.h"
 #include "HvLog.h"
+#include "HvModalLoop.h"
 #include "HvPlatform.h"
 #include "HvPluginDesc.h"
 #include "HvPluginPresetMgr.h"
@@ -409,7 +410,7 @@ bool HvPresetMgr::RunUserPresetManager()
     const std::shared_ptr<bool> stillAlive = alive;
     PresetMgrWindow window;
     window.getListEditor().setPresets(CopyUserPresets());
-    const int result = window.runModalLoop();
+    const int result = HvRunModalLoopInFront(window);
     if (!*stillAlive)
     {
         HV_LOG(kHvLogError, kTag, "the preset manager window closed after its bank was gone: nothing is changed");

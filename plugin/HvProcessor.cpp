@@ -1,9 +1,10 @@
 #include "HvProcessor.h"
-#include "HvPrefsDialog.h"
 
 #include "HvLog.h"
+#include "HvModalLoop.h"
 #include "HvPluginDesc.h"
 #include "HvPrefs.h"
+#include "HvPrefsDialog.h"
 #include "HvProcessorConfig.h"
 #include "HvWrapperGuards.h"
 #include "HvfxC.h"
@@ -798,7 +799,7 @@ bool HvProcessor::showPrefsDialog(bool showLogging)
     int result = 0;
     {
         HvPrefsDialog dialog(panel);
-        result = dialog.runModalLoop();
+        result = HvRunModalLoopInFront(dialog);
     }
     if (result == 0)
         return false;
