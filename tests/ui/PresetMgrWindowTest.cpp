@@ -301,3 +301,16 @@ TEST_F(PresetMgrWindowTest, CancelKeepsTheCurrentIndex)
     EXPECT_EQ(Bank().GetCurIndex(), factory + 2);
 }
 }
+
+namespace
+{
+// The host may close the editor (and with it the bank) while the window's
+// loop runs; OK then has nothing to commit to and must not touch the bank.
+TEST_F(PresetMgrWindowTest, OkAfterTheEditorClosedChangesNothing)
+{
+    const bool ok = Run({ Select(1), Press("deleteButton"),
+                          Window("the host closes the editor", [&](PresetMgrWindow&) { editor.reset(); }), kOk });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(file.loadFileAsString(), stored);
+}
+}
