@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -402,14 +404,30 @@ bool HvPresetMgr::WriteUserPresets(FILE* file) const
     return true;
 }
 
+namespace
+{
+std::set<std::string> TextsOf(const HvPresetList& presets)
+{
+    std::set<std::string> texts;
+    for (const HvPresetPtr& preset : presets)
+        texts.insert(HvPresetToText(preset.get()));
+    return texts;
+}
+}
+
 // The window works on copies: Cancel or the close button leaves the bank and
-// the file as they were. The bank may go with its editor while the window's
-// loop runs (the host closes the view); then the copies are only freed.
+// the file as they were. While it is open, another editor may save presets
+// and this bank reload them; those the window never showed join its final
+// list, so OK does not delete them. The bank may go with its editor while
+// the window's loop runs (the host closes the view); then the copies are
+// only freed.
 bool HvPresetMgr::RunUserPresetManager()
 {
     const std::shared_ptr<bool> stillAlive = alive;
+    HvPresetList copies = CopyUserPresets();
+    const std::set<std::string> shown = TextsOf(copies);
     PresetMgrWindow window;
-    window.getListEditor().setPresets(CopyUserPresets());
+    window.getListEditor().setPresets(std::move(copies));
     const int result = HvRunModalLoopInFront(window);
     if (!*stillAlive)
     {
@@ -418,6 +436,10 @@ bool HvPresetMgr::RunUserPresetManager()
     }
     if (result != 1)
         return false;
-    CommitUserPresets(window.getListEditor().takePresets());
+    HvPresetList kept = window.getListEditor().takePresets();
+    for (HvPresetPtr& added : CopyUserPresets())
+        if (shown.count(HvPresetToText(added.get())) == 0)
+            kept.push_back(std::move(added));
+    CommitUserPresets(std::move(kept));
     return true;
 }

@@ -314,3 +314,27 @@ TEST_F(PresetMgrWindowTest, OkAfterTheEditorClosedChangesNothing)
     EXPECT_EQ(file.loadFileAsString(), stored);
 }
 }
+
+namespace
+{
+// Another open editor saves a preset while this one's manager window is open;
+// this editor reloads the file meanwhile. OK keeps that preset: the window
+// only ever showed the presets it opened with.
+TEST_F(PresetMgrWindowTest, OkKeepsAPresetAnotherEditorSavedWhileTheWindowWasOpen)
+{
+    RecordingProcessor otherProcessor;
+    presettest::Editor other(otherProcessor);
+    ModalScript script;
+    script.on<PresetMgrWindow>("the other editor saves", [&](PresetMgrWindow&) {
+        ASSERT_TRUE(other.Manager().AddUserPreset("Other"));
+    });
+    script.then(
+        "this editor has reloaded", [&] { return Bank().GetNumUserPresets() == 4; }, [] {});
+    const bool ok = Run({ Select(1), Press("deleteButton"), kOk });
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(script.finished());
+    const Names expected = { "One", "Three", "Other" };
+    EXPECT_EQ(NamesOf(Bank().GetUserPresetNames()), expected);
+    EXPECT_EQ(NamesInFile(file), expected);
+}
+}
