@@ -237,3 +237,24 @@ TEST_P(PrefsLeave, AfterChangingEveryRowWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Table, PrefsLeave, ::testing::Range(0, static_cast<int>(std::size(kLeaveCases))),
                          [](const ::testing::TestParamInfo<int>& param) { return AsTestName(kLeaveCases[param.param].how); });
 }
+
+namespace
+{
+// A host may delete the plug-in while the dialog's loop runs: OK then has no
+// processor to write through and must not touch it.
+TEST(PrefsDialogLife, OkAfterTheProcessorWasDeletedWritesNothing)
+{
+    auto processor = std::make_unique<RecordingProcessor>();
+    const juce::File file = processor->getPrefs()->getFile();
+    file.deleteFile();
+    processor->getPrefs()->setInt(HvPrefs::kKnobDragMode, 7);
+    const juce::String before = file.loadFileAsString();
+    RecordingProcessor* running = processor.get();
+    ModalScript script;
+    script.on<HvPrefsDialog>("the host deletes the plug-in", [&](HvPrefsDialog&) { processor.reset(); });
+    script.on<HvPrefsDialog>("OK", kOk);
+    EXPECT_FALSE(running->showPrefsDialog(true));
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(file.loadFileAsString(), before);
+}
+}
