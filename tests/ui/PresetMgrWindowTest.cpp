@@ -330,8 +330,9 @@ TEST_F(PresetMgrWindowTest, OkKeepsAPresetAnotherEditorSavedWhileTheWindowWasOpe
     });
     script.then(
         "this editor has reloaded", [&] { return Bank().GetNumUserPresets() == 4; }, [] {});
-    const bool ok = Run({ Select(1), Press("deleteButton"), kOk });
-    EXPECT_TRUE(ok);
+    for (const Step& step : { Select(1), Press("deleteButton"), kOk })
+        script.on<PresetMgrWindow>(step.what, step.onWindow);
+    EXPECT_TRUE(Bank().RunUserPresetManager());
     EXPECT_TRUE(script.finished());
     const Names expected = { "One", "Three", "Other" };
     EXPECT_EQ(NamesOf(Bank().GetUserPresetNames()), expected);
