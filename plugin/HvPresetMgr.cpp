@@ -3,13 +3,17 @@
 #include "FxAlloc.h"
 #include "FxParam.h"
 #include "HvLog.h"
+#include "HvModalLoop.h"
 #include "HvPlatform.h"
 #include "HvPluginDesc.h"
 #include "HvPluginPresetMgr.h"
+#include "HvPresetDialogs.h"
 #include "HvProcessor.h"
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -54,6 +58,7 @@ HvPresetMgr::HvPresetMgr(const char* name, int version, const HvFactoryPreset* p
 HvPresetMgr::~HvPresetMgr()
 {
     HV_LOG(kHvLogInfo, kTag, "~HvPresetMgr");
+    *alive = false;
     FxFree(displayName);
 }
 
@@ -396,5 +401,45 @@ bool HvPresetMgr::WriteUserPresets(FILE* file) const
     for (const HvPresetPtr& preset : userPresets)
         if (!HvPresetWrite(file, preset.get()))
             return false;
+    return true;
+}
+
+namespace
+{
+std::set<std::string> TextsOf(const HvPresetList& presets)
+{
+    std::set<std::string> texts;
+    for (const HvPresetPtr& preset : presets)
+        texts.insert(HvPresetToText(preset.get()));
+    return texts;
+}
+}
+
+// The window works on copies: Cancel or the close button leaves the bank and
+// the file as they were. While it is open, another editor may save presets
+// and this bank reload them; those the window never showed join its final
+// list, so OK does not delete them. The bank may go with its editor while
+// the window's loop runs (the host closes the view); then the copies are
+// only freed.
+bool HvPresetMgr::RunUserPresetManager()
+{
+    const std::shared_ptr<bool> stillAlive = alive;
+    HvPresetList copies = CopyUserPresets();
+    const std::set<std::string> shown = TextsOf(copies);
+    PresetMgrWindow window;
+    window.getListEditor().setPresets(std::move(copies));
+    const int result = HvRunModalLoopInFront(window);
+    if (!*stillAlive)
+    {
+        HV_LOG(kHvLogError, kTag, "the preset manager window closed after its bank was gone: nothing is changed");
+        return false;
+    }
+    if (result != 1)
+        return false;
+    HvPresetList kept = window.getListEditor().takePresets();
+    for (HvPresetPtr& added : CopyUserPresets())
+        if (shown.count(HvPresetToText(added.get())) == 0)
+            kept.push_back(std::move(added));
+    CommitUserPresets(std::move(kept));
     return true;
 }

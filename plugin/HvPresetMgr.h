@@ -105,6 +105,9 @@ public:
     // What the preset manager window's OK does with its final list: replace
     // the user presets, save the file, recompute the name.
     void CommitUserPresets(HvPresetList list);
+    // Runs the "Preset Manager" window on copies of the user presets; OK
+    // commits the final list, anything else frees the copies. True on OK.
+    bool RunUserPresetManager();
     // HvPresetWrite for each preset of the bank's own user list; nothing for
     // a sharing bank. False on a write error.
     bool WriteUserPresets(FILE* file) const;
@@ -128,6 +131,9 @@ private:
     char* displayName = nullptr;  // allocation hooks, never null after construction
     bool dirty = false;
     bool modified = false;
+    // False once the bank is destroyed: the preset manager window's loop
+    // may outlive it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     JUCE_LEAK_DETECTOR(HvPresetMgr)
 };

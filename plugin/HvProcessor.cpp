@@ -1,8 +1,10 @@
 #include "HvProcessor.h"
 
 #include "HvLog.h"
+#include "HvModalLoop.h"
 #include "HvPluginDesc.h"
 #include "HvPrefs.h"
+#include "HvPrefsDialog.h"
 #include "HvProcessorConfig.h"
 #include "HvWrapperGuards.h"
 #include "HvfxC.h"
@@ -119,6 +121,7 @@ HvProcessor::HvProcessor(const BusesProperties& buses, HvProcessorConfig* proces
 HvProcessor::~HvProcessor()
 {
     HV_LOG(kHvLogInfo, kTag, "~HvProcessor");
+    *alive = false;
     latencyFollower.reset();
     if (fx != nullptr)
     {
@@ -769,4 +772,48 @@ juce::StringArray HvProcessor::getInterfaceScaleChoiceNames()
     for (int scale : getInterfaceScales())
         names.add(juce::String(scale) + "%");
     return names;
+}
+
+// The rows work on values read from the preferences now; OK writes every key
+// back as its row holds it (a hidden log level row writes the stored level),
+// anything else writes nothing, and so does an OK after the host deleted the
+// processor meanwhile. Applying them is the caller's part.
+bool HvProcessor::showPrefsDialog(bool showLogging)
+{
+    juce::PropertyPanel panel;
+    juce::Value interfaceScale { juce::var(getInterfaceScale()) };
+    juce::Value knobDragMode { juce::var(getKnobDragMode()) };
+    juce::Value meterUpdateMsec { juce::var(getMeterUpdateMsec()) };
+    juce::Value logLevel { juce::var(getLogLevel()) };
+
+    juce::Array<juce::PropertyComponent*> rows;
+    rows.add(new juce::ChoicePropertyComponent(interfaceScale, "Interface scale:", getInterfaceScaleChoiceNames(),
+                                               getInterfaceScaleChoices()));
+    rows.add(new juce::ChoicePropertyComponent(knobDragMode, "Knob drag mode:", getKnobDragModeChoiceNames(),
+                                               getKnobDragModeChoices()));
+    rows.add(new juce::ChoicePropertyComponent(meterUpdateMsec, "Meter update time:", getMeterUpdateChoiceNames(),
+                                               getMeterUpdateChoices()));
+    if (showLogging)
+        rows.add(new juce::ChoicePropertyComponent(logLevel, "Logging:", getLogLevelChoiceNames(),
+                                                   getLogLevelChoices()));
+    panel.addProperties(rows);
+
+    const std::shared_ptr<bool> stillAlive = alive;
+    int result = 0;
+    {
+        HvPrefsDialog dialog(panel);
+        result = HvRunModalLoopInFront(dialog);
+    }
+    if (!*stillAlive)
+    {
+        HV_LOG(kHvLogError, kTag, "the preferences dialog closed after its processor was gone: nothing is written");
+        return false;
+    }
+    if (result == 0)
+        return false;
+    setInterfaceScale(static_cast<int>(interfaceScale.getValue()));
+    setKnobDragMode(static_cast<int>(knobDragMode.getValue()));
+    setMeterUpdateMsec(static_cast<int>(meterUpdateMsec.getValue()));
+    setLogLevel(static_cast<int>(logLevel.getValue()));
+    return true;
 }

@@ -128,6 +128,9 @@ public:
     int getLogLevel();
     void setLogLevel(int level);
     bool getShowValuePopups();
+    // Runs the preferences dialog (the log level row only when asked for);
+    // true when it ended with OK, after the keys were written.
+    bool showPrefsDialog(bool showLogging);
 
     // Choice lists of the preferences dialog: texts and values in one order.
     static juce::Array<juce::var> getMeterUpdateChoices();
@@ -177,6 +180,9 @@ private:
     // audio passes unchanged until one succeeds.
     std::atomic<bool> passThrough { false };
     std::unique_ptr<LatencyFollower> latencyFollower;
+    // False once the processor is destroyed: a host may delete it while the
+    // preferences dialog's loop runs.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvProcessor)
 };
