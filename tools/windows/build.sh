@@ -88,14 +88,8 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # they hold /dev/null and not the pipe of a test run or a test discovery.
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
-# The about logo, drawn by the Linux build (configured here when it is not).
-about_linux="${VLM_LINUX_BUILD:-$root/build}"
-if [ ! -f "$about_linux/build.ninja" ]; then
-  cmake -S "$root" -B "$about_linux" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
-cmake --build "$about_linux" -j "$("$root/tools/build-jobs.sh")" --target vlm_gui_pictures \
-  || { echo "the Linux build could not draw the about logo ($about_linux)" >&2; exit 1; }
-export VLM_ABOUT_LOGO="$(cd "$about_linux" && pwd)/gui/Halvorn_VELMORA_aboutlogo.png"
+# The about logo, drawn with the pictures above by the Linux build.
+export VLM_ABOUT_LOGO="$(cd "$linux" && pwd)/gui/Halvorn_VELMORA_aboutlogo.png"
 
 # folder:triple
 arches=(x64:x86_64-w64-mingw32 x86:i686-w64-mingw32)
