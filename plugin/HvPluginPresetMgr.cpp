@@ -81,6 +81,16 @@ juce::String HvPresetNameCheck::Describe() const
     return sentences.joinIntoString(" ");
 }
 
+HvPresetNameCheck HvPresetNameCheck::For(const char* plug, int version, int numparam, const juce::String& typed)
+{
+    HvPresetNameCheck check;
+    check.maxLength = HvPresetMaxNameLength(plug, version, numparam);
+    std::string name;
+    check.changes = HvPresetWritableName(typed.toRawUTF8(), check.maxLength, name);
+    check.name = juce::String::fromUTF8(name.c_str());
+    return check;
+}
+
 HvPluginPresetMgr::HvPluginPresetMgr(HvProcessor& owningProcessor, HvPresetMgrEditor& owningEditor)
     : processor(owningProcessor),
       editor(&owningEditor),
@@ -321,12 +331,12 @@ void HvPluginPresetMgr::EndEdit()
 
 HvPresetNameCheck HvPluginPresetMgr::CheckPresetName(const juce::String& typed) const
 {
-    HvPresetNameCheck check;
-    check.maxLength = HvPresetMaxNameLength(descriptor->name, VersionOf(*descriptor), descriptor->numParams);
-    std::string name;
-    check.changes = HvPresetWritableName(typed.toRawUTF8(), check.maxLength, name);
-    check.name = juce::String::fromUTF8(name.c_str());
-    return check;
+    return CheckPresetNameFor(*descriptor, typed);
+}
+
+HvPresetNameCheck HvPluginPresetMgr::CheckPresetNameFor(const HvPluginDesc& desc, const juce::String& typed)
+{
+    return HvPresetNameCheck::For(desc.name, VersionOf(desc), desc.numParams, typed);
 }
 
 bool HvPluginPresetMgr::AddUserPreset(const juce::String& name)

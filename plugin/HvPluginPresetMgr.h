@@ -50,6 +50,9 @@ struct HvPresetNameCheck
     int maxLength = 0;  // the longest name the file takes, in UTF-8 bytes
 
     bool IsUnchanged() const { return changes == 0; }
+    // The form a typed name takes in the header of a preset with this plug,
+    // version and value count.
+    static HvPresetNameCheck For(const char* plug, int version, int numparam, const juce::String& typed);
     // One sentence per change, for the dialog; empty when nothing changed.
     juce::String Describe() const;
 };
@@ -136,6 +139,8 @@ public:
 
     // The form a typed name is stored in, and what had to change.
     HvPresetNameCheck CheckPresetName(const juce::String& typed) const;
+    // The same for a new user preset of the described product.
+    static HvPresetNameCheck CheckPresetNameFor(const HvPluginDesc& desc, const juce::String& typed);
     // A new user preset of the active values under the checked name
     // (CheckPresetName tells beforehand what it will be), made current and
     // saved. False when there is no bank or the file could not be written.

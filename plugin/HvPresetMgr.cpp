@@ -6,6 +6,7 @@
 #include "HvPlatform.h"
 #include "HvPluginDesc.h"
 #include "HvPluginPresetMgr.h"
+#include "HvPresetDialogs.h"
 #include "HvProcessor.h"
 
 #include <cmath>
@@ -54,6 +55,7 @@ HvPresetMgr::HvPresetMgr(const char* name, int version, const HvFactoryPreset* p
 HvPresetMgr::~HvPresetMgr()
 {
     HV_LOG(kHvLogInfo, kTag, "~HvPresetMgr");
+    *alive = false;
     FxFree(displayName);
 }
 
@@ -399,7 +401,22 @@ bool HvPresetMgr::WriteUserPresets(FILE* file) const
     return true;
 }
 
+// The window works on copies: Cancel or the close button leaves the bank and
+// the file as they were. The bank may go with its editor while the window's
+// loop runs (the host closes the view); then the copies are only freed.
 bool HvPresetMgr::RunUserPresetManager()
 {
-    return false;
+    const std::shared_ptr<bool> stillAlive = alive;
+    PresetMgrWindow window;
+    window.getListEditor().setPresets(CopyUserPresets());
+    const int result = window.runModalLoop();
+    if (!*stillAlive)
+    {
+        HV_LOG(kHvLogError, kTag, "the preset manager window closed after its bank was gone: nothing is changed");
+        return false;
+    }
+    if (result != 1)
+        return false;
+    CommitUserPresets(window.getListEditor().takePresets());
+    return true;
 }

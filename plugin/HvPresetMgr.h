@@ -131,6 +131,9 @@ private:
     char* displayName = nullptr;  // allocation hooks, never null after construction
     bool dirty = false;
     bool modified = false;
+    // False once the bank is destroyed: the preset manager window's loop
+    // may outlive it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     JUCE_LEAK_DETECTOR(HvPresetMgr)
 };

@@ -1,4 +1,5 @@
 #include "HvProcessor.h"
+#include "HvPrefsDialog.h"
 
 #include "HvLog.h"
 #include "HvPluginDesc.h"
@@ -771,7 +772,39 @@ juce::StringArray HvProcessor::getInterfaceScaleChoiceNames()
     return names;
 }
 
-bool HvProcessor::showPrefsDialog(bool)
+// The rows work on values read from the preferences now; OK writes every key
+// back as its row holds it (a hidden log level row writes the stored level),
+// anything else writes nothing. Applying them is the caller's part.
+bool HvProcessor::showPrefsDialog(bool showLogging)
 {
-    return false;
+    juce::PropertyPanel panel;
+    juce::Value interfaceScale { juce::var(getInterfaceScale()) };
+    juce::Value knobDragMode { juce::var(getKnobDragMode()) };
+    juce::Value meterUpdateMsec { juce::var(getMeterUpdateMsec()) };
+    juce::Value logLevel { juce::var(getLogLevel()) };
+
+    juce::Array<juce::PropertyComponent*> rows;
+    rows.add(new juce::ChoicePropertyComponent(interfaceScale, "Interface scale:", getInterfaceScaleChoiceNames(),
+                                               getInterfaceScaleChoices()));
+    rows.add(new juce::ChoicePropertyComponent(knobDragMode, "Knob drag mode:", getKnobDragModeChoiceNames(),
+                                               getKnobDragModeChoices()));
+    rows.add(new juce::ChoicePropertyComponent(meterUpdateMsec, "Meter update time:", getMeterUpdateChoiceNames(),
+                                               getMeterUpdateChoices()));
+    if (showLogging)
+        rows.add(new juce::ChoicePropertyComponent(logLevel, "Logging:", getLogLevelChoiceNames(),
+                                                   getLogLevelChoices()));
+    panel.addProperties(rows);
+
+    int result = 0;
+    {
+        HvPrefsDialog dialog(panel);
+        result = dialog.runModalLoop();
+    }
+    if (result == 0)
+        return false;
+    setInterfaceScale(static_cast<int>(interfaceScale.getValue()));
+    setKnobDragMode(static_cast<int>(knobDragMode.getValue()));
+    setMeterUpdateMsec(static_cast<int>(meterUpdateMsec.getValue()));
+    setLogLevel(static_cast<int>(logLevel.getValue()));
+    return true;
 }

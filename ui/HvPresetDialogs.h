@@ -36,7 +36,7 @@ public:
     void textEditorFocusLost(juce::TextEditor& editor) override;
     void buttonClicked(juce::Button* button) override;
 
-    juce::String getName() const;
+    juce::String getPresetName() const;
     juce::TextEditor& getNameEditor() { return nameEditor; }
     juce::TextButton& getOkButton() { return okButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
@@ -85,7 +85,7 @@ public:
     static bool showModal(juce::String& nameOut);
     static bool showModal(juce::String& nameOut, const HvPresetNameChecker& checker);
 
-    // The name check of the product's user-preset file.
+    // The name check of a new user preset of the product.
     static HvPresetNameChecker productNameChecker();
 };
 
@@ -93,6 +93,10 @@ class RenameDialog : public HvPresetNameDialog
 {
 public:
     RenameDialog(const juce::String& initialName, HvPresetNameChecker checker = HvPresetNameChecker());
+
+    // The name check of a new name for the preset (its own header decides
+    // how long a name the file takes).
+    static HvPresetNameChecker checkerFor(const HvPreset& preset);
 };
 
 class PresetListEditor;
@@ -115,12 +119,13 @@ private:
 class PresetListEditor : public juce::Component
 {
 public:
-    explicit PresetListEditor(HvPresetNameChecker checker = HvPresetNameChecker());
+    PresetListEditor();
     ~PresetListEditor() override;
 
     void resized() override;
 
     // The working list: set before the window runs, taken back after OK.
+    // The editor owns the presets it holds.
     void setPresets(HvPresetList list);
     HvPresetList takePresets();
     const HvPresetList& getPresets() const { return presets; }
@@ -135,7 +140,6 @@ public:
 private:
     void moveSelected(int step);
 
-    HvPresetNameChecker checker;
     PresetListItemModel model;
     juce::ListBox listBox;
     HvPresetList presets;
@@ -146,7 +150,7 @@ private:
 class PresetMgrComponent : public juce::Component, public juce::Button::Listener
 {
 public:
-    explicit PresetMgrComponent(HvPresetNameChecker checker = HvPresetNameChecker());
+    PresetMgrComponent();
     ~PresetMgrComponent() override;
 
     void paint(juce::Graphics& g) override;
@@ -163,6 +167,7 @@ public:
 
 private:
     std::unique_ptr<juce::TextButton> makeButton(const char* name, const char* text, int x, int y);
+    void endModal(int result);
 
     std::unique_ptr<PresetListEditor> listEditor;
     std::unique_ptr<juce::TextButton> renameButton;
@@ -178,7 +183,7 @@ private:
 class PresetMgrWindow : public juce::DocumentWindow
 {
 public:
-    explicit PresetMgrWindow(HvPresetNameChecker checker = HvPresetNameChecker());
+    PresetMgrWindow();
     ~PresetMgrWindow() override;
 
     void closeButtonPressed() override;

@@ -17,6 +17,11 @@
 # (tools/build-jobs.sh): the JUCE translation units take up to 0.75 GiB each.
 #
 #   tools/windows/build.sh BUILD [--no-tests]
+#
+# The about logo inside the modules is drawn by the picture generator, which
+# only a native build can run: VLM_ABOUT_LOGO names the logo a Linux build
+# drew (default: build/gui/Halvorn_VELMORA_aboutlogo.png of this checkout;
+# `make windows` draws it first).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ "$2" != --no-tests ]; }; then
@@ -29,6 +34,12 @@ build="$(cd "$1" && pwd)"
 run_tests=1
 [ "${2:-}" = --no-tests ] && run_tests=0
 started=$SECONDS
+about_logo="${VLM_ABOUT_LOGO:-$root/build/gui/Halvorn_VELMORA_aboutlogo.png}"
+if [ ! -f "$about_logo" ]; then
+  echo "no about logo at $about_logo: build the Linux tree first (make build) or set VLM_ABOUT_LOGO" >&2
+  exit 1
+fi
+about_logo="$(cd "$(dirname "$about_logo")" && pwd)/$(basename "$about_logo")"
 
 "$root/tools/windows/install-deps.sh"
 "$root/tools/windows/build-deps.sh" "$build/deps"
@@ -73,7 +84,12 @@ for arch in "${arches[@]}"; do
       -DCMAKE_BUILD_TYPE=Release \
       -DVLM_MINGW_DEPS="$build/deps/$triple" \
       -DJUCE_DIR="$root/cmake/mingw" \
-      -DVLM_WITH_BENCH=OFF
+      -DVLM_WITH_BENCH=OFF \
+      -DVLM_ABOUT_LOGO="$about_logo"
+  fi
+  # A tree configured before, or against another Linux build, takes this logo.
+  if ! grep -qxF "VLM_ABOUT_LOGO:FILEPATH=$about_logo" "$folder/CMakeCache.txt"; then
+    cmake -S "$root" -B "$folder" -Wno-dev -DVLM_ABOUT_LOGO="$about_logo" >/dev/null
   fi
   if [ ! -f "$folder-tests/build.ninja" ]; then
     cmake -S "$root/tools/windows" -B "$folder-tests" -G Ninja -Wno-dev \
