@@ -4,11 +4,14 @@
 // and commands with real keys in the open menus, import and export through
 // JUCE's chooser window and real files, what failures tell the person, and
 // the tools menu.
+#include "AboutDialog.h"
 #include "HvLog.h"
 #include "HvPluginDesc.h"
 #include "HvPluginMenuBar.h"
 #include "HvPrefs.h"
 #include "HvPreset.h"
+#include "HvPresetDialogs.h"
+#include "HvPrefsDialog.h"
 #include "LogCapture.h"
 #include "RecordingProcessor.h"
 #include "TestWindow.h"
@@ -35,7 +38,9 @@ const int kThreshold = 2;
 class ModalDriver : private juce::Timer
 {
 public:
-    explicit ModalDriver(std::function<void(juce::Component&)> actionToRun) : action(std::move(actionToRun))
+    explicit ModalDriver(std::function<void(juce::Component&)> actionToRun,
+                         std::function<bool(juce::Component&)> wanted = {})
+        : action(std::move(actionToRun)), isWanted(std::move(wanted))
     {
         startTimer(10);
     }
@@ -46,14 +51,23 @@ private:
     void timerCallback() override
     {
         juce::Component* modal = juce::Component::getCurrentlyModalComponent();
-        if (modal == nullptr)
+        if (modal == nullptr || (isWanted && !isWanted(*modal)))
             return;
         stopTimer();
         acted = true;
         action(*modal);
     }
     std::function<void(juce::Component&)> action;
+    std::function<bool(juce::Component&)> isWanted;
 };
+
+// A driver for the first modal window of type T.
+template <typename T>
+std::unique_ptr<ModalDriver> DriveModal(std::function<void(T&)> action)
+{
+    return std::make_unique<ModalDriver>([action](juce::Component& c) { action(dynamic_cast<T&>(c)); },
+                                         [](juce::Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+}
 
 // Input for a window other than the test window (menus, choosers, message
 // boxes): through that window's own peer.
@@ -176,6 +190,7 @@ struct MenuBarFixture : public ::testing::Test
         userFile().deleteFile();
     }
 
+    void close() { editor.reset(); }
     void open()
     {
         editor = std::make_unique<VlmEditor>(processor);
@@ -214,6 +229,22 @@ struct MenuBarFixture : public ::testing::Test
         EXPECT_TRUE(driver.acted);
     }
     void pickPreset(int id) { pickWithKeys(bar().getPresetButton(), bar().createPresetMenu(), id); }
+    void pickTool(int id, bool altHeld = false)
+    {
+        const std::vector<juce::KeyPress> keys = KeysFor(bar().createToolsMenu(), id);
+        ModalDriver driver([this, keys, altHeld](juce::Component&) {
+            for (const juce::KeyPress& k : keys)
+                window.key(k);
+            // Alt is still held as the menu returns.
+            if (altHeld)
+                juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
+        });
+        window.press(bar().getToolsButton(), { 20, 15 });
+        window.release(bar().getToolsButton(), { 20, 15 });
+        window.pause();
+        EXPECT_TRUE(driver.acted);
+        juce::ModifierKeys::currentModifiers = {};
+    }
 
     // Delivers every message posted so far (the end of a modal state, the
     // chooser's result, a message box's dismissal): a marker posted after
@@ -721,4 +752,73 @@ TEST_F(MenuBarFixture, TheNameRefreshLogsAChangedName)
     EXPECT_EQ(log.Count(("preset name changing from " + before + " to " + before + "*").toRawUTF8()), 1);
     bar().timerCallback();
     EXPECT_EQ(log.Count("preset name changing"), 1);
+}
+
+TEST_F(MenuBarFixture, SaveAsFromTheMenuRunsTheDialogAndStoresTheTypedName)
+{
+    processor.setParamValueNotifyingHost(kThreshold, -14.0f);
+    struct Case { const char* what; bool ok; };
+    for (const Case& c : { Case { "cancelled", false }, Case { "typed and OK", true } })
+    {
+        SCOPED_TRACE(c.what);
+        auto driver = DriveModal<SaveAsDialog>([&c](SaveAsDialog& dialog) {
+            SaveAsPresetComponent& content = dialog.getNameComponent();
+            ClickOn(content.getNameEditor());
+            for (const juce::juce_wchar ch : juce::String("Evening"))
+                KeyTo(content.getNameEditor(), juce::KeyPress(static_cast<int>(ch), {}, ch));
+            ClickOn(c.ok ? content.getOkButton() : content.getCancelButton());
+        });
+        pickPreset(HvPluginMenuBar::kSaveAsId);
+        EXPECT_TRUE(driver->acted);
+        EXPECT_EQ(bank().GetNumUserPresets(), c.ok ? 1 : 0);
+    }
+    EXPECT_STREQ(bank().GetPreset(bank().GetCurIndex())->name, "Evening");
+    EXPECT_FLOAT_EQ(bank().GetPreset(bank().GetCurIndex())->values[kThreshold], -14.0f);
+    EXPECT_EQ(shownName(), "Evening");
+    EXPECT_TRUE(userFile().loadFileAsString().contains("\"Evening\""));
+}
+
+TEST_F(MenuBarFixture, AboutFromTheToolsMenuShowsTheAboutBoxUntilItsOkButton)
+{
+    auto driver = DriveModal<AboutDialog>([](AboutDialog& dialog) { ClickOn(dialog.getAboutComponent().getOkButton()); });
+    pickTool(HvPluginMenuBar::kAboutId);
+    EXPECT_TRUE(driver->acted);
+    EXPECT_EQ(log.Count("doAbout"), 1);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_FALSE(bar().getToolsButton().getToggleState());
+}
+
+TEST_F(MenuBarFixture, PreferencesShowTheLoggingRowOnlyWithAltAndApplyOnOk)
+{
+    struct Case { const char* what; bool alt; bool ok; bool loggingRow; int period; };
+    const Case cases[] = {
+        { "cancelled", false, false, false, 50 },
+        { "OK", false, true, false, 200 },
+        { "OK with Alt held", true, true, true, 200 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        close();
+        open();
+        ASSERT_EQ(editor->getTimerPeriod(), 50);
+        // A period the dialog keeps as it is; applying the preferences takes it.
+        processor.getPrefs()->setInt("MeterUpdateMsec", 200);
+        bool sawLoggingRow = false;
+        auto driver = DriveModal<HvPrefsDialog>([&](HvPrefsDialog& dialog) {
+            sawLoggingRow = FindChild<juce::PropertyComponent>(dialog, [](juce::PropertyComponent& row) {
+                                return row.getName() == "Logging:";
+                            }) != nullptr;
+            auto* content = dynamic_cast<HvPrefsComponent*>(dialog.getContentComponent());
+            ASSERT_NE(content, nullptr);
+            ClickOn(c.ok ? content->getOkButton() : content->getCancelButton());
+        });
+        log.lines.clear();
+        pickTool(HvPluginMenuBar::kPrefsId, c.alt);
+        EXPECT_TRUE(driver->acted);
+        EXPECT_EQ(log.Count("doPrefs"), 1);
+        EXPECT_EQ(sawLoggingRow, c.loggingRow);
+        EXPECT_EQ(editor->getTimerPeriod(), c.period);
+        processor.getPrefs()->getProperties().clear();
+    }
 }
