@@ -360,7 +360,6 @@ bool HvPluginMenuBar::showSaveAsDialog(juce::String& name)
 
 void HvPluginMenuBar::doSaveAs()
 {
-    HvLogInfo(kTag, "doSaveAs");
     juce::String typed;
     const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     if (showSaveAsDialog(typed) && alive != nullptr)
@@ -388,7 +387,6 @@ void HvPluginMenuBar::saveAsUserPreset(const juce::String& typed)
 
 void HvPluginMenuBar::doSave()
 {
-    HvLogInfo(kTag, "doSave");
     if (!presetMgr.CanSaveCurPreset())
         return;
     if (!presetMgr.SaveCurPreset())
@@ -434,7 +432,6 @@ void HvPluginMenuBar::launchFileChooser(const juce::String& title, int flags,
 
 void HvPluginMenuBar::doImport()
 {
-    HvLogInfo(kTag, "doImport");
     launchFileChooser("Select file to open", kImportChooserFlags, [this](const juce::File& file) { importFrom(file); });
 }
 
@@ -450,7 +447,6 @@ void HvPluginMenuBar::importFrom(const juce::File& file)
 
 void HvPluginMenuBar::doExport()
 {
-    HvLogInfo(kTag, "doExport");
     launchFileChooser("Save file as", kExportChooserFlags, [this](const juce::File& file) { exportTo(file); });
 }
 

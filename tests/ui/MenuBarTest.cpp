@@ -822,3 +822,93 @@ TEST_F(MenuBarFixture, PreferencesShowTheLoggingRowOnlyWithAltAndApplyOnOk)
         processor.getPrefs()->getProperties().clear();
     }
 }
+
+TEST_F(MenuBarFixture, WithoutADesktopChooserImportOpensJucesOwnChooserWindow)
+{
+    // Not allowed, or no display to show a desktop chooser on: never native.
+    HvPluginMenuBar::setNativeFileChoosersAllowed(false);
+    EXPECT_FALSE(HvPluginMenuBar::canUseNativeFileChooser());
+    HvPluginMenuBar::setNativeFileChoosersAllowed(true);
+    const juce::String display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    unsetenv("DISPLAY");
+    const bool nativeWithoutDisplay = HvPluginMenuBar::canUseNativeFileChooser();
+    setenv("DISPLAY", display.toRawUTF8(), 1);
+    EXPECT_FALSE(nativeWithoutDisplay);
+
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a desktop chooser is installed here";
+    // Allowed, but none installed: JUCE's own window, not nothing.
+    bar().presetMenuCallback(HvPluginMenuBar::kImportId);
+    juce::Component* chooser = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE(dynamic_cast<juce::FileChooserDialogBox*>(chooser), nullptr);
+    chooser->exitModalState(0);
+    settle();
+}
+
+TEST_F(MenuBarFixture, ExportOntoTheUserPresetFileKeepsWhatOtherProductsStoredThere)
+{
+    addUserPresets(1, "Ours ");
+    ASSERT_TRUE(manager().SaveUserPresets());
+    const juce::String theirs = "preset name = \"Theirs\", plug = Somebody Else, version = 100, numparam = 2\n1 0\n";
+    ASSERT_TRUE(userFile().appendText(theirs));
+    chooseFileFor(HvPluginMenuBar::kExportId, userFile());
+    // The chooser asks before it overwrites: yes.
+    settle();
+    if (auto* ask = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()))
+        KeyTo(*ask, juce::KeyPress(juce::KeyPress::returnKey));
+    settle();
+    EXPECT_EQ(takeMessageBox(), juce::String());
+    const juce::String content = userFile().loadFileAsString();
+    EXPECT_TRUE(content.contains("Ours 1"));
+    EXPECT_TRUE(content.contains("Theirs"));
+}
+
+TEST_F(MenuBarFixture, AnEditorClosedWhileADialogOrChooserIsOpenIsNotTouchedAfterwards)
+{
+    struct Case { const char* what; std::function<void()> run; };
+    const Case cases[] = {
+        { "Save As dialog", [this] {
+              auto driver = DriveModal<SaveAsDialog>([this](SaveAsDialog& dialog) {
+                  editor.reset();
+                  SaveAsPresetComponent& content = dialog.getNameComponent();
+                  ClickOn(content.getNameEditor());
+                  KeyTo(content.getNameEditor(), juce::KeyPress('x', {}, 'x'));
+                  ClickOn(content.getOkButton());
+              });
+              bar().presetMenuCallback(HvPluginMenuBar::kSaveAsId);
+              EXPECT_TRUE(driver->acted);
+          } },
+        { "preferences", [this] {
+              auto driver = DriveModal<HvPrefsDialog>([this](HvPrefsDialog& dialog) {
+                  editor.reset();
+                  ClickOn(dynamic_cast<HvPrefsComponent*>(dialog.getContentComponent())->getOkButton());
+              });
+              bar().toolsMenuCallback(HvPluginMenuBar::kPrefsId);
+              EXPECT_TRUE(driver->acted);
+          } },
+        { "about box", [this] {
+              auto driver = DriveModal<AboutDialog>([this](AboutDialog& dialog) {
+                  editor.reset();
+                  ClickOn(dialog.getAboutComponent().getOkButton());
+              });
+              bar().toolsMenuCallback(HvPluginMenuBar::kAboutId);
+              EXPECT_TRUE(driver->acted);
+          } },
+        { "import chooser", [this] {
+              bar().presetMenuCallback(HvPluginMenuBar::kImportId);
+              editor.reset();
+              settle();
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (editor == nullptr)
+            open();
+        c.run();
+        EXPECT_EQ(editor, nullptr);
+        settle();
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_FALSE(userFile().existsAsFile());
+    }
+}
