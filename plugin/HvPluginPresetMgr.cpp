@@ -529,6 +529,10 @@ HvPresetImportResult HvPluginPresetMgr::ImportUserPresetFile(const juce::File& f
         HV_LOG(kHvLogInfo, kTag, "nothing to import from %s", file.getFullPathName().toRawUTF8());
         return result;
     }
+    // The lists as they were, for a save that fails.
+    std::vector<HvPresetList> before;
+    for (const HvPresetMgr* bank : banks)
+        before.push_back(bank->SharesOtherList() ? HvPresetList() : bank->CopyUserPresets());
     result.added = static_cast<int>(fresh.size());
     for (HvPresetPtr& preset : fresh)
         Distribute(std::move(preset));
@@ -538,9 +542,12 @@ HvPresetImportResult HvPluginPresetMgr::ImportUserPresetFile(const juce::File& f
         result.outcome = HvPresetImportResult::kImported;
         return result;
     }
-    // The lists go back to what the file holds, so they never show presets
-    // that the next reload would lose.
-    ReloadUserPresets();
+    // The lists go back to what they were, so they never show presets that
+    // the file does not hold.
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (!banks[i]->SharesOtherList())
+            banks[i]->SetUserPresets(std::move(before[i]));
+    RefreshBanks();
     result.outcome = HvPresetImportResult::kNotSaved;
     result.added = 0;
     return result;

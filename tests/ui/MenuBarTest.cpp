@@ -912,3 +912,35 @@ TEST_F(MenuBarFixture, AnEditorClosedWhileADialogOrChooserIsOpenIsNotTouchedAfte
         EXPECT_FALSE(userFile().existsAsFile());
     }
 }
+
+TEST_F(MenuBarFixture, SaveSaveAsAndImportSayWhenTheUserPresetFileCannotBeWritten)
+{
+    addUserPresets(1, "Kept ");
+    manager().SetCurPreset(VlmPluginDesc.numPresets);
+    processor.setParamValueNotifyingHost(kThreshold, -15.0f);
+    bar().timerCallback();
+    const juce::File folder = NewFolder("import-unsaved-");
+    const juce::File importFile = folder.getChildFile("one.txt");
+    ASSERT_TRUE(importFile.replaceWithText(
+        "preset name = \"Brought\", plug = Velmora 6, version = 605, numparam = 2\n1 0\n"));
+    // A folder where the user-preset file should be: it cannot be replaced.
+    ASSERT_TRUE(userFile().createDirectory());
+
+    struct Case { const char* what; std::function<void()> run; const char* says; int users; };
+    const Case cases[] = {
+        { "Save", [this] { bar().presetMenuCallback(HvPluginMenuBar::kSaveId); }, "could not be saved", 1 },
+        { "Save As", [this] { bar().saveAsUserPreset("Another"); }, "could not be saved", 2 },
+        { "Import", [&] { chooseFileFor(HvPluginMenuBar::kImportId, importFile); }, "could not be saved", 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_TRUE(takeMessageBox().contains(c.says));
+        // Save As keeps the new preset in the list (it is current); an import
+        // that could not be saved adds nothing.
+        EXPECT_EQ(bank().GetNumUserPresets(), c.users);
+    }
+    EXPECT_TRUE(userFile().isDirectory());
+    EXPECT_TRUE(userFile().deleteRecursively());
+}
