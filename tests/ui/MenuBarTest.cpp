@@ -944,3 +944,26 @@ TEST_F(MenuBarFixture, SaveSaveAsAndImportSayWhenTheUserPresetFileCannotBeWritte
     EXPECT_TRUE(userFile().isDirectory());
     EXPECT_TRUE(userFile().deleteRecursively());
 }
+
+TEST_F(MenuBarFixture, UserPresetManagerFromTheMenuCommitsItsEditsOnOk)
+{
+    addUserPresets(2, "Listed ");
+    ASSERT_TRUE(manager().SaveUserPresets());
+    auto driver = DriveModal<PresetMgrWindow>([](PresetMgrWindow& window) {
+        juce::ListBox& list = window.getListEditor().getListBox();
+        const juce::Point<int> firstRow = list.getRowPosition(0, true).getCentre();
+        SendMouse(list, firstRow, {});
+        SendMouse(list, firstRow, juce::ModifierKeys::leftButtonModifier);
+        SendMouse(list, firstRow, {});
+        gEventTime += 2000;
+        EXPECT_EQ(list.getSelectedRow(), 0);
+        ClickOn(window.getManagerComponent().getDeleteButton());
+        ClickOn(window.getManagerComponent().getOkButton());
+    });
+    pickPreset(HvPluginMenuBar::kPresetManagerId);
+    EXPECT_TRUE(driver->acted);
+    ASSERT_EQ(bank().GetNumUserPresets(), 1);
+    EXPECT_STREQ(bank().GetPreset(VlmPluginDesc.numPresets)->name, "Listed 2");
+    EXPECT_FALSE(userFile().loadFileAsString().contains("Listed 1"));
+    EXPECT_FALSE(bar().getPresetButton().getToggleState());
+}
