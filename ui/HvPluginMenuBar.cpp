@@ -141,27 +141,27 @@ HvPluginMenuBar::HvPluginMenuBar(HvPluginPresetMgr& manager, HvEditor& owner, co
     addAndMakeVisible(nameText);
     // Set A is the active one when a preset manager is made.
     bankAButton.setToggleState(true, juce::dontSendNotification);
+    // The name shows from the start, not only from the first tick.
+    timerCallback();
     startTimer(kNameRefreshMsec);
 }
 
 HvPluginMenuBar::~HvPluginMenuBar()
 {
     stopTimer();
+    // A chooser still open goes first: its answer must not reach this bar.
     fileChooser.reset();
-    for (juce::Button* b : { static_cast<juce::Button*>(&bypassButton), static_cast<juce::Button*>(&undoButton),
-                             static_cast<juce::Button*>(&copyButton), static_cast<juce::Button*>(&bankAButton),
-                             static_cast<juce::Button*>(&bankBButton), static_cast<juce::Button*>(&previousButton),
-                             static_cast<juce::Button*>(&nextButton), static_cast<juce::Button*>(&presetButton),
-                             static_cast<juce::Button*>(&toolsButton) })
-        b->removeListener(this);
+    for (HvImageButton* button : { &bypassButton, &undoButton, &copyButton, &bankAButton, &bankBButton,
+                                   &previousButton, &nextButton, static_cast<HvImageButton*>(&presetButton),
+                                   &toolsButton })
+        button->removeListener(this);
 }
 
-void HvPluginMenuBar::addButton(juce::Button& button, const HvImageStrip& strip)
+void HvPluginMenuBar::addButton(HvImageButton& button, const HvImageStrip& strip)
 {
     addAndMakeVisible(button);
     button.addListener(this);
-    if (auto* image = dynamic_cast<HvImageButton*>(&button))
-        image->setImageStrip(&strip);
+    button.setImageStrip(&strip);
     button.setClickingTogglesState(true);
 }
 

@@ -123,7 +123,7 @@ public:
     static bool canUseNativeFileChooser();
 
 private:
-    void addButton(juce::Button& button, const HvImageStrip& strip);
+    void addButton(HvImageButton& button, const HvImageStrip& strip);
     void doBypassButton();
     void doUndoButton();
     void doCopyButton();
