@@ -53,10 +53,8 @@ clean:
 # The Windows modules, 64-bit and 32-bit, cross-built with MinGW-w64 in
 # $(WINBUILD)/ and tested under Wine (installs what is missing, as root). The
 # script bounds JOBS by the memory available when each word size starts.
-# The modules carry the about logo that the Linux build in $(BUILD) draws.
-windows: configure
-	cmake --build $(BUILD) -j $(NJOBS) --target vlm_gui_pictures
-	JOBS='$(JOBS)' VLM_ABOUT_LOGO='$(abspath $(BUILD))/gui/Halvorn_VELMORA_aboutlogo.png' tools/windows/build.sh $(WINBUILD)
+windows:
+	JOBS='$(JOBS)' tools/windows/build.sh $(WINBUILD)
 
 # ---- Sanitizer trees --------------------------------------------------------
 # Built with clang (libFuzzer is clang's), with optimisation and debug

@@ -3,6 +3,7 @@
 #include "FxAlloc.h"
 #include "FxParam.h"
 #include "HvLog.h"
+#include "HvModalLoop.h"
 #include "HvPlatform.h"
 #include "HvPluginDesc.h"
 #include "HvPluginPresetMgr.h"
@@ -11,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -401,15 +404,31 @@ bool HvPresetMgr::WriteUserPresets(FILE* file) const
     return true;
 }
 
+namespace
+{
+std::set<std::string> TextsOf(const HvPresetList& presets)
+{
+    std::set<std::string> texts;
+    for (const HvPresetPtr& preset : presets)
+        texts.insert(HvPresetToText(preset.get()));
+    return texts;
+}
+}
+
 // The window works on copies: Cancel or the close button leaves the bank and
-// the file as they were. The bank may go with its editor while the window's
-// loop runs (the host closes the view); then the copies are only freed.
+// the file as they were. While it is open, another editor may save presets
+// and this bank reload them; those the window never showed join its final
+// list, so OK does not delete them. The bank may go with its editor while
+// the window's loop runs (the host closes the view); then the copies are
+// only freed.
 bool HvPresetMgr::RunUserPresetManager()
 {
     const std::shared_ptr<bool> stillAlive = alive;
+    HvPresetList copies = CopyUserPresets();
+    const std::set<std::string> shown = TextsOf(copies);
     PresetMgrWindow window;
-    window.getListEditor().setPresets(CopyUserPresets());
-    const int result = window.runModalLoop();
+    window.getListEditor().setPresets(std::move(copies));
+    const int result = HvRunModalLoopInFront(window);
     if (!*stillAlive)
     {
         HV_LOG(kHvLogError, kTag, "the preset manager window closed after its bank was gone: nothing is changed");
@@ -417,6 +436,10 @@ bool HvPresetMgr::RunUserPresetManager()
     }
     if (result != 1)
         return false;
-    CommitUserPresets(window.getListEditor().takePresets());
+    HvPresetList kept = window.getListEditor().takePresets();
+    for (HvPresetPtr& added : CopyUserPresets())
+        if (shown.count(HvPresetToText(added.get())) == 0)
+            kept.push_back(std::move(added));
+    CommitUserPresets(std::move(kept));
     return true;
 }

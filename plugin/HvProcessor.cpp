@@ -1,9 +1,10 @@
 #include "HvProcessor.h"
-#include "HvPrefsDialog.h"
 
 #include "HvLog.h"
+#include "HvModalLoop.h"
 #include "HvPluginDesc.h"
 #include "HvPrefs.h"
+#include "HvPrefsDialog.h"
 #include "HvProcessorConfig.h"
 #include "HvWrapperGuards.h"
 #include "HvfxC.h"
@@ -120,6 +121,7 @@ HvProcessor::HvProcessor(const BusesProperties& buses, HvProcessorConfig* proces
 HvProcessor::~HvProcessor()
 {
     HV_LOG(kHvLogInfo, kTag, "~HvProcessor");
+    *alive = false;
     latencyFollower.reset();
     if (fx != nullptr)
     {
@@ -774,7 +776,8 @@ juce::StringArray HvProcessor::getInterfaceScaleChoiceNames()
 
 // The rows work on values read from the preferences now; OK writes every key
 // back as its row holds it (a hidden log level row writes the stored level),
-// anything else writes nothing. Applying them is the caller's part.
+// anything else writes nothing, and so does an OK after the host deleted the
+// processor meanwhile. Applying them is the caller's part.
 bool HvProcessor::showPrefsDialog(bool showLogging)
 {
     juce::PropertyPanel panel;
@@ -795,10 +798,16 @@ bool HvProcessor::showPrefsDialog(bool showLogging)
                                                    getLogLevelChoices()));
     panel.addProperties(rows);
 
+    const std::shared_ptr<bool> stillAlive = alive;
     int result = 0;
     {
         HvPrefsDialog dialog(panel);
-        result = dialog.runModalLoop();
+        result = HvRunModalLoopInFront(dialog);
+    }
+    if (!*stillAlive)
+    {
+        HV_LOG(kHvLogError, kTag, "the preferences dialog closed after its processor was gone: nothing is written");
+        return false;
     }
     if (result == 0)
         return false;

@@ -180,6 +180,9 @@ private:
     // audio passes unchanged until one succeeds.
     std::atomic<bool> passThrough { false };
     std::unique_ptr<LatencyFollower> latencyFollower;
+    // False once the processor is destroyed: a host may delete it while the
+    // preferences dialog's loop runs.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvProcessor)
 };

@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "HvModalLoop.h"
 #include "HvPluginDesc.h"
 #include "HvProcessor.h"
 #include "VlmAboutLogo.h"
@@ -101,5 +102,5 @@ AboutComponent& AboutDialog::getAboutComponent() const
 int AboutDialog::showModal(HvProcessor& processor)
 {
     AboutDialog dialog(processor);
-    return dialog.runModalLoop();
+    return HvRunModalLoopInFront(dialog);
 }

@@ -1,5 +1,6 @@
 #include "HvPresetDialogs.h"
 
+#include "HvModalLoop.h"
 #include "HvPluginDesc.h"
 
 #include <algorithm>
@@ -187,7 +188,7 @@ SaveAsPresetComponent& HvPresetNameDialog::getNameComponent() const
 bool HvPresetNameDialog::runForName(juce::String& nameOut)
 {
     getNameComponent().getNameEditor().grabKeyboardFocus();
-    if (runModalLoop() != 1)
+    if (HvRunModalLoopInFront(*this) != 1)
         return false;
     nameOut = getNameComponent().getPresetName();
     return true;

@@ -18,10 +18,10 @@
 #
 #   tools/windows/build.sh BUILD [--no-tests]
 #
-# The about logo inside the modules is drawn by the picture generator, which
-# only a native build can run: VLM_ABOUT_LOGO names the logo a Linux build
-# drew (default: build/gui/Halvorn_VELMORA_aboutlogo.png of this checkout;
-# `make windows` draws it first).
+# The modules carry the about logo, which the picture generator draws: only a
+# native build can run it, so the Linux build (VLM_LINUX_BUILD, default
+# build/ of this checkout) draws it first and the cross builds take it from
+# there (VLM_ABOUT_LOGO).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ "$2" != --no-tests ]; }; then
@@ -34,12 +34,6 @@ build="$(cd "$1" && pwd)"
 run_tests=1
 [ "${2:-}" = --no-tests ] && run_tests=0
 started=$SECONDS
-about_logo="${VLM_ABOUT_LOGO:-$root/build/gui/Halvorn_VELMORA_aboutlogo.png}"
-if [ ! -f "$about_logo" ]; then
-  echo "no about logo at $about_logo: build the Linux tree first (make build) or set VLM_ABOUT_LOGO" >&2
-  exit 1
-fi
-about_logo="$(cd "$(dirname "$about_logo")" && pwd)/$(basename "$about_logo")"
 
 "$root/tools/windows/install-deps.sh"
 "$root/tools/windows/build-deps.sh" "$build/deps"
@@ -68,6 +62,15 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # they hold /dev/null and not the pipe of a test run or a test discovery.
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
+# The about logo, drawn by the Linux build (configured here when it is not).
+about_linux="${VLM_LINUX_BUILD:-$root/build}"
+if [ ! -f "$about_linux/build.ninja" ]; then
+  cmake -S "$root" -B "$about_linux" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$about_linux" -j "$("$root/tools/build-jobs.sh")" --target vlm_gui_pictures \
+  || { echo "the Linux build could not draw the about logo ($about_linux)" >&2; exit 1; }
+export VLM_ABOUT_LOGO="$(cd "$about_linux" && pwd)/gui/Halvorn_VELMORA_aboutlogo.png"
+
 # folder:triple
 arches=(x64:x86_64-w64-mingw32 x86:i686-w64-mingw32)
 bundle="$build/Velmora 6.vst3"
@@ -78,18 +81,18 @@ bundle="$build/Velmora 6.vst3"
 main_targets=(Velmora6_VST3 fx_tests rest_tests)
 for arch in "${arches[@]}"; do
   folder="$build/${arch%%:*}" triple="${arch#*:}"
+  # A tree configured before, or against another Linux build, takes this logo
+  # (a new tree takes it from the environment).
+  if [ -f "$folder/CMakeCache.txt" ] && ! grep -qxF "VLM_ABOUT_LOGO:FILEPATH=$VLM_ABOUT_LOGO" "$folder/CMakeCache.txt"; then
+    cmake -S "$root" -B "$folder" -Wno-dev -DVLM_ABOUT_LOGO="$VLM_ABOUT_LOGO" >/dev/null
+  fi
   if [ ! -f "$folder/build.ninja" ]; then
     cmake -S "$root" -B "$folder" -G Ninja -Wno-dev \
       --toolchain "$root/cmake/toolchains/$triple.cmake" \
       -DCMAKE_BUILD_TYPE=Release \
       -DVLM_MINGW_DEPS="$build/deps/$triple" \
       -DJUCE_DIR="$root/cmake/mingw" \
-      -DVLM_WITH_BENCH=OFF \
-      -DVLM_ABOUT_LOGO="$about_logo"
-  fi
-  # A tree configured before, or against another Linux build, takes this logo.
-  if ! grep -qxF "VLM_ABOUT_LOGO:FILEPATH=$about_logo" "$folder/CMakeCache.txt"; then
-    cmake -S "$root" -B "$folder" -Wno-dev -DVLM_ABOUT_LOGO="$about_logo" >/dev/null
+      -DVLM_WITH_BENCH=OFF
   fi
   if [ ! -f "$folder-tests/build.ninja" ]; then
     cmake -S "$root/tools/windows" -B "$folder-tests" -G Ninja -Wno-dev \
