@@ -490,6 +490,69 @@ void HvPluginPresetMgr::ReadPresetFile(const juce::File& file, bool isUserFile, 
     RefreshBanks();
 }
 
+HvPresetImportResult HvPluginPresetMgr::ImportUserPresetFile(const juce::File& file)
+{
+    HvPresetImportResult result;
+    SList parsed;
+    SListInit(&parsed);
+    juce::String errorText;
+    const HvPresetFileRead read = HvReadPresetFile(file, &parsed, errorText);
+    if (read != HvPresetFileRead::whole)
+    {
+        HvPresetFreeList(&parsed);
+        if (read == HvPresetFileRead::broken)
+            LogReadError(file, errorText);
+        else
+            HV_LOG(kHvLogError, kTag, "cannot import %s: it cannot be read", file.getFullPathName().toRawUTF8());
+        result.outcome = read == HvPresetFileRead::broken ? HvPresetImportResult::kBroken
+                                                          : HvPresetImportResult::kUnreadable;
+        return result;
+    }
+    // A preset already in the lists (same name, product and values) is not
+    // added twice, so importing a file again, or the user-preset file
+    // itself, duplicates nothing.
+    std::set<std::string> known = KeysInBanks();
+    HvPresetList fresh;
+    bool anyForUs = false;
+    for (HvPreset* taken : TakeAll(parsed))
+    {
+        HvPresetPtr preset(Import(taken));
+        if (FindBank(preset->plug) == nullptr)
+            continue;
+        anyForUs = true;
+        if (known.insert(HvPresetToText(preset.get())).second)
+            fresh.push_back(std::move(preset));
+    }
+    if (fresh.empty())
+    {
+        result.outcome = anyForUs ? HvPresetImportResult::kAllKnown : HvPresetImportResult::kNoneForUs;
+        HV_LOG(kHvLogInfo, kTag, "nothing to import from %s", file.getFullPathName().toRawUTF8());
+        return result;
+    }
+    // The lists as they were, for a save that fails.
+    std::vector<HvPresetList> before;
+    for (const HvPresetMgr* bank : banks)
+        before.push_back(bank->SharesOtherList() ? HvPresetList() : bank->CopyUserPresets());
+    result.added = static_cast<int>(fresh.size());
+    for (HvPresetPtr& preset : fresh)
+        Distribute(std::move(preset));
+    RefreshBanks();
+    if (SaveUserPresets())
+    {
+        result.outcome = HvPresetImportResult::kImported;
+        return result;
+    }
+    // The lists go back to what they were, so they never show presets that
+    // the file does not hold.
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (!banks[i]->SharesOtherList())
+            banks[i]->SetUserPresets(std::move(before[i]));
+    RefreshBanks();
+    result.outcome = HvPresetImportResult::kNotSaved;
+    result.added = 0;
+    return result;
+}
+
 // The first importer whose plug name is the preset's converts it; a preset
 // it refuses stays as it was.
 HvPreset* HvPluginPresetMgr::Import(HvPreset* preset) const

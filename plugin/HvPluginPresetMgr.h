@@ -57,6 +57,22 @@ struct HvPresetNameCheck
     juce::String Describe() const;
 };
 
+// What became of an import of a preset file.
+struct HvPresetImportResult
+{
+    enum Outcome
+    {
+        kImported,     // new presets were added and the user-preset file saved
+        kUnreadable,   // missing, not a file, or not readable: nothing changed
+        kBroken,       // not a preset file, or damaged: nothing changed
+        kNoneForUs,    // no preset of this product in it: nothing changed
+        kAllKnown,     // every preset in it is in the lists already: nothing changed
+        kNotSaved      // the user-preset file could not be rewritten: nothing kept
+    };
+    Outcome outcome = kUnreadable;
+    int added = 0;
+};
+
 class HvPluginPresetMgr : public juce::ChangeListener, public ParamEditIFace
 {
 public:
@@ -141,6 +157,11 @@ public:
     bool ReadUserPresetFile(const juce::File& file);
     // Empties every bank's user list and reads the user-preset file.
     void ReloadUserPresets();
+    // The import a person asks for: all or nothing. The file must read whole
+    // and hold presets of this product that the lists do not have yet; they
+    // are added and the user-preset file is saved (and broadcast). In every
+    // other case the banks and the user-preset file stay as they were.
+    HvPresetImportResult ImportUserPresetFile(const juce::File& file);
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 

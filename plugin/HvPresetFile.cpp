@@ -43,10 +43,25 @@ bool WriteNewFileBeside(const juce::File& file, const juce::MemoryBlock& data, j
     madePath = juce::String::fromUTF8(path.data());
     return true;
 }
+
+// Only a regular file is opened: fopen of a FIFO waits for a writer, and a
+// device may never end, either of which would hang the host.
+bool IsRegularFileAt(const juce::File& file)
+{
+    size_t size = 0;
+    const HvFileReadStatus status = HvPlatformReadRegularFile(PathOf(file).c_str(), nullptr, 0, &size);
+    return status == kHvFileReadOk || status == kHvFileReadTooLarge;
+}
 }
 
 HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::String& errorText)
 {
+    if (!IsRegularFileAt(file))
+    {
+        if (file.exists())
+            HV_LOG(kHvLogError, kTag, "%s is not a regular file: not read", PathOf(file).c_str());
+        return HvPresetFileRead::missing;
+    }
     FILE* f = HvPlatformOpenFile(PathOf(file).c_str(), "r");
     if (f == nullptr)
         return HvPresetFileRead::missing;

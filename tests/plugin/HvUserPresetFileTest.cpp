@@ -320,3 +320,62 @@ TEST_F(UserPresetFileTest, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(Mgr().GetUserPresetNames().size(), 2 * count);
 }
 }
+
+// Mended: a FIFO (or a device) at the path is never opened: fopen would wait
+// for a writer and hang the host as the editor opens.
+TEST_F(UserPresetFileTest, APipeInPlaceOfTheFileIsNotReadAndDoesNotHang)
+{
+    ASSERT_TRUE(UserPresetFile().getParentDirectory().createDirectory());
+    ASSERT_EQ(mkfifo(UserPresetFile().getFullPathName().toRawUTF8(), 0600), 0);
+    processor = vlmtest::MakeProcessor();
+    ASSERT_NE(processor, nullptr);
+    LogCapture log(kHvLogError);  // after the processor, which sets the level from its preferences
+    editor = std::make_unique<presettest::Editor>(*processor);
+    EXPECT_TRUE(Mgr().GetUserPresetNames().isEmpty());
+    EXPECT_TRUE(log.Contains("is not a regular file")) << log.All();
+    EXPECT_EQ(Mgr().ImportUserPresetFile(UserPresetFile()).outcome, HvPresetImportResult::kUnreadable);
+}
+
+// An import is all or nothing: presets of this product (older products'
+// presets converted) that the lists do not hold yet, or no change at all.
+TEST_F(UserPresetFileTest, AnImportAddsOnlyNewPresetsOfThisProductOrChangesNothing)
+{
+    WriteFile(Preset("Mine"));
+    Open();
+    const std::string fileBefore = UserPresetFile().loadFileAsString().toStdString();
+    struct Case { const char* what; const char* name; std::string content; HvPresetImportResult::Outcome outcome; int added; };
+    const Case cases[] = {
+        { "missing", "missing.txt", "", HvPresetImportResult::kUnreadable, 0 },
+        { "damaged", "damaged.txt", Preset("Good") + "garbage line\n", HvPresetImportResult::kBroken, 0 },
+        { "another product", "other.txt", Preset("Theirs", "Mirelle 3"), HvPresetImportResult::kNoneForUs, 0 },
+        { "already held", "same.txt", Preset("Mine"), HvPresetImportResult::kAllKnown, 0 },
+        { "the user-preset file", nullptr, "", HvPresetImportResult::kAllKnown, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::File file = UserPresetFile();
+        if (c.name != nullptr)
+        {
+            file = home.folder.getChildFile(c.name);
+            if (!c.content.empty())
+            {
+                ASSERT_TRUE(file.replaceWithText(c.content));
+            }
+        }
+        const HvPresetImportResult result = Mgr().ImportUserPresetFile(file);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.added, c.added);
+        EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Mine" }));
+        EXPECT_EQ(UserPresetFile().loadFileAsString().toStdString(), fileBefore);
+    }
+
+    const juce::File good = home.folder.getChildFile("good.txt");
+    ASSERT_TRUE(good.replaceWithText(Preset("Mine") + Preset("New") + Preset("New") + Preset("Old", "Velmora")
+                                     + Preset("Theirs", "Mirelle 3")));
+    const HvPresetImportResult result = Mgr().ImportUserPresetFile(good);
+    EXPECT_EQ(result.outcome, HvPresetImportResult::kImported);
+    EXPECT_EQ(result.added, 2);
+    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Mine", "New", "Old" }));
+    EXPECT_EQ(NamesIn(UserPresetFile()), juce::StringArray({ "Mine", "New", "Old" }));
+}

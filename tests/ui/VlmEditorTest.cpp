@@ -435,8 +435,9 @@ TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
         TestWindow window { VlmEditor::kWidth, VlmEditor::kHeight };
         auto editor = std::make_unique<VlmEditor>(processor);
         window.add(*editor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
-        // The five table strips, the knob strip, the step buttons and the bypass button.
-        EXPECT_EQ(log.Count("image load failed: "), 8);
+        // The five table strips, the knob strip, the step buttons and the nine
+        // tool bar buttons.
+        EXPECT_EQ(log.Count("image load failed: "), 16);
         EXPECT_FALSE(editor->isOpaque());  // no panel to cover what lies under it
 
         processor.calls.clear();

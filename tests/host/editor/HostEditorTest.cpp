@@ -1,7 +1,8 @@
 // The plug-in's own view through the built module, as a host shows it: the
 // test host opens it in an X window on a virtual display, real X input
-// (xdotool) drags the threshold knob and types a value into a value text,
-// and the host sees its parameters move. A screenshot of the window is
+// (xdotool) drags the threshold knob, types a value into a value text and
+// picks a factory preset from the tool bar's preset menu, and the host sees
+// its parameters move. A screenshot of the window is
 // written as PNG. Opening views of two instances at once, or one many times,
 // leaves the audio as it is without them.
 #include "DemoSignal.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -146,6 +149,44 @@ TEST_F(HostEditorFixture, AValueTypedIntoAValueTextReachesTheHost)
     EXPECT_NEAR(ratio.getValue(), expected, 1e-4);
     EXPECT_EQ(watch.begins, 0);  // a typed value is no drag
     EXPECT_GE(watch.values, 1);
+}
+
+TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
+{
+    const int numParams = plugin->NumParameters();
+    ASSERT_GT(numParams, kRatio);
+    std::vector<std::unique_ptr<ParameterWatch>> watches;
+    std::vector<float> before;
+    for (int i = 0; i < numParams; ++i)
+    {
+        watches.push_back(std::make_unique<ParameterWatch>(*plugin->Parameter(i)));
+        before.push_back(plugin->Parameter(i)->getValue());
+    }
+    // The preset menu's button on the tool bar; its menu opens as the mouse
+    // button goes down, and takes the keys meanwhile: into "Factory", down to
+    // its last preset, Return. The keys must come in the same xdotool run:
+    // the menu's loop runs inside the message pump that waits for it.
+    const juce::Point<int> button = onScreen(430 + 20, 15);
+    const juce::String view = ViewWindow();
+    ASSERT_TRUE(view.isNotEmpty());
+    ASSERT_TRUE(Xdotool({ "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep", "0.2",
+                          "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "1", "key", "--delay", "60",
+                          "Down", "Right", "Down", "Down", "Down", "Return" }));
+    HostRuntime::PumpMessages(100);
+    int changed = 0;
+    for (int i = 0; i < numParams; ++i)
+        if (std::abs(plugin->Parameter(i)->getValue() - before[static_cast<size_t>(i)]) > 1e-4f)
+        {
+            ++changed;
+            EXPECT_GE(watches[static_cast<size_t>(i)]->values, 1) << "parameter " << i;
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 0) << "a preset load is no drag";
+        }
+    EXPECT_GT(changed, 0);
+    // The last factory preset, "Mild Gate": threshold -24 dB, ratio 2:1.
+    juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
+    juce::AudioProcessorParameter& ratio = *plugin->Parameter(kRatio);
+    EXPECT_NEAR(threshold.getValue(), threshold.getValueForText("-24"), 1e-4);
+    EXPECT_NEAR(ratio.getValue(), ratio.getValueForText("2"), 1e-4);
 }
 
 TEST(HostEditorLifetime, ViewsOfTwoInstancesAtOnceAndManyOpeningsLeaveTheAudioAsItIs)
