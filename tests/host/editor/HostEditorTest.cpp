@@ -165,13 +165,15 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
     // The preset menu's button on the tool bar; its menu opens as the mouse
     // button goes down, and takes the keys meanwhile: into "Factory", down to
     // its last preset, Return. The keys must come in the same xdotool run:
-    // the menu's loop runs inside the message pump that waits for it.
+    // the menu's loop runs inside the message pump that waits for it. The run
+    // waits for the menu's window ("menu") to show, then types through XTEST
+    // (window 0: whatever has the focus, as a person's keys would).
     const juce::Point<int> button = onScreen(430 + 20, 15);
     const juce::String view = ViewWindow();
     ASSERT_TRUE(view.isNotEmpty());
     ASSERT_TRUE(Xdotool({ "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep", "0.2",
-                          "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "1", "key", "--delay", "60",
-                          "Down", "Right", "Down", "Down", "Down", "Return" }));
+                          "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync", "--onlyvisible",
+                          "--name", "^menu$", "key", "--window", "0", "--delay", "60", "Down", "Right", "Down", "Down", "Down", "Return" }));
     HostRuntime::PumpMessages(100);
     int changed = 0;
     for (int i = 0; i < numParams; ++i)
