@@ -6,9 +6,11 @@
 #pragma once
 
 #include "FxTiming.h"
+#include "HvRestC.h"
 #include "HvfxC.h"
 #include "MeterFifo.h"
 #include "RestGate.h"
+#include "RestParamTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +171,23 @@ struct ContainerDeleter
 {
     void operator()(HvfxC* c) const { delete c; }
 };
+
+// The product's engine for a rate and channel count, its gate set to the
+// "Fast Gate" values every engine benchmark starts from.
+inline std::unique_ptr<HvRestC, ContainerDeleter> NewFastGateEngine(double rate, int channels)
+{
+    std::unique_ptr<HvRestC, ContainerDeleter> engine(new HvRestC());
+    HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
+    context->sampleRate = float(rate);
+    context->numIn = context->numOut = channels;
+    context->productId = kHvRestProductVelmora;
+    if (!engine->CreateEffect(context))
+        delete context;
+    const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
+    for (int i = 0; i < 10; ++i)
+        engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
+    return engine;
+}
 
 // The counters of a benchmark that runs the whole program once per
 // iteration: rtf, seconds of audio per second of CPU, and ms_per_s, CPU

@@ -45,17 +45,9 @@ struct EngineUnderTest
     MeterEvent drained[200];
 
     EngineUnderTest(double rate, int numChannels, int64_t buffer, bool everythingOn = false)
-        : engine(new HvRestC()), program(bench::ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
+        : engine(bench::NewFastGateEngine(rate, numChannels)), program(bench::ProgramFor(rate, numChannels)),
+          channels(numChannels), hostBuffer(buffer)
     {
-        HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
-        context->sampleRate = float(rate);
-        context->numIn = context->numOut = numChannels;
-        context->productId = kHvRestProductVelmora;
-        if (!engine->CreateEffect(context))
-            delete context;
-        const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
-        for (int i = 0; i < 10; ++i)
-            engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
         if (everythingOn)
             SwitchEverythingOn();
         for (auto& w : work)

@@ -92,17 +92,9 @@ struct EngineWithHum
     std::vector<float> work[2];
 
     EngineWithHum(double rate, int numChannels, int64_t buffer, bool monitor)
-        : engine(new HvRestC()), program(bench::ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
+        : engine(bench::NewFastGateEngine(rate, numChannels)), program(bench::ProgramFor(rate, numChannels)),
+          channels(numChannels), hostBuffer(buffer)
     {
-        HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
-        context->sampleRate = float(rate);
-        context->numIn = context->numOut = numChannels;
-        context->productId = kHvRestProductVelmora;
-        if (!engine->CreateEffect(context))
-            delete context;
-        const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
-        for (int i = 0; i < 10; ++i)
-            engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
         const std::pair<const char*, float> records[] = {
             { "Drennic Enable", 1 }, { "Hum enable", 1 },    { "Hum freq", 50 },      { "Hum #harm", 10 },
             { "Buzz enable", 1 },    { "Buzz freq", 100 },   { "BW Lo Enable", 1 },   { "BW Lo Freq", 12000 },
