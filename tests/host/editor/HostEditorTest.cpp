@@ -70,6 +70,18 @@ juce::String At(int value)
     return juce::String(value);
 }
 
+// xdotool has ended when its X events are sent, not when the view has taken
+// them: the message loop runs until what they cause has arrived (a minute at
+// most, for a loaded machine), then a little longer, so that a second,
+// unwanted effect would be seen too.
+template <typename Done>
+void PumpUntil(Done done)
+{
+    for (int waited = 0; waited < 60000 && !done(); waited += 10)
+        HostRuntime::PumpMessages(10);
+    HostRuntime::PumpMessages(100);
+}
+
 struct HostEditorFixture : public HostedPluginTest
 {
     void SetUp() override
@@ -118,7 +130,7 @@ TEST_F(HostEditorFixture, DraggingTheThresholdKnobIsOneGestureTheHostSees)
                           "mousemove", At(knob.x), At(knob.y - 10), "sleep", "0.05", "mousemove", At(knob.x),
                           At(knob.y - 25), "sleep", "0.05", "mousemove", At(knob.x), At(knob.y - 40), "sleep", "0.1",
                           "mouseup", "1" }));
-    HostRuntime::PumpMessages(100);
+    PumpUntil([&] { return watch.ends >= 1; });
     EXPECT_GT(threshold.getValue(), before);
     EXPECT_GT(watch.values, 1);
     EXPECT_EQ(watch.begins, 1);
@@ -145,7 +157,7 @@ TEST_F(HostEditorFixture, AValueTypedIntoAValueTextReachesTheHost)
                           "type", "--delay", "50", "4" }));
     // Everything after a type is typed: the commit goes on its own.
     ASSERT_TRUE(Xdotool({ "key", "Return" }));
-    HostRuntime::PumpMessages(100);
+    PumpUntil([&] { return std::abs(ratio.getValue() - expected) <= 1e-4f; });
     EXPECT_NEAR(ratio.getValue(), expected, 1e-4);
     EXPECT_EQ(watch.begins, 0);  // a typed value is no drag
     EXPECT_GE(watch.values, 1);
@@ -173,8 +185,11 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
     ASSERT_TRUE(view.isNotEmpty());
     ASSERT_TRUE(Xdotool({ "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep", "0.2",
                           "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync", "--onlyvisible",
-                          "--name", "^menu$", "key", "--window", "0", "--delay", "60", "Down", "Right", "Down", "Down", "Down", "Return" }));
-    HostRuntime::PumpMessages(100);
+                          "--name", "^menu$", "key", "--window", "0", "--delay", "60", "Down", "Right", "Down",
+                          "Down", "Down", "Return" }));
+    juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
+    juce::AudioProcessorParameter& ratio = *plugin->Parameter(kRatio);
+    PumpUntil([&] { return std::abs(threshold.getValue() - threshold.getValueForText("-24")) <= 1e-4f; });
     int changed = 0;
     for (int i = 0; i < numParams; ++i)
         if (std::abs(plugin->Parameter(i)->getValue() - before[static_cast<size_t>(i)]) > 1e-4f)
@@ -185,8 +200,6 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
         }
     EXPECT_GT(changed, 0);
     // The last factory preset, "Mild Gate": threshold -24 dB, ratio 2:1.
-    juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
-    juce::AudioProcessorParameter& ratio = *plugin->Parameter(kRatio);
     EXPECT_NEAR(threshold.getValue(), threshold.getValueForText("-24"), 1e-4);
     EXPECT_NEAR(ratio.getValue(), ratio.getValueForText("2"), 1e-4);
 }
