@@ -73,12 +73,23 @@ juce::String At(int value)
 // xdotool has ended when its X events are sent, not when the view has taken
 // them: the message loop runs until what they cause has arrived (a minute at
 // most, for a loaded machine), then a little longer, so that a second,
-// unwanted effect would be seen too.
+// unwanted effect would be seen too. While it waits, the pointer moves by a
+// pixel now and then, as a hand on the mouse does: an X event that a round
+// trip of the view's painting has already read off the connection waits in
+// Xlib's queue until the next event makes the connection readable (a view
+// that paints on its own gets that event from its painting; this one is idle).
 template <typename Done>
 void PumpUntil(Done done)
 {
-    for (int waited = 0; waited < 60000 && !done(); waited += 10)
+    for (int waited = 0, nudge = 1; waited < 60000 && !done(); waited += 10)
+    {
         HostRuntime::PumpMessages(10);
+        if (waited % 1000 == 990)
+        {
+            Xdotool({ "mousemove_relative", "--", At(nudge), "0" });
+            nudge = -nudge;
+        }
+    }
     HostRuntime::PumpMessages(100);
 }
 
