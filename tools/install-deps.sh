@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev libkissfft-dev xvfb xauth xdotool
   locales-all
   fonts-dejavu-core fonts-dejavu-extra
-  groff poppler-utils img2pdf fonts-urw-base35
+  groff poppler-utils img2pdf fonts-urw-base35 libgs10-common
 )
 if [ $# -gt 0 ]; then packages=("$@"); fi
 

@@ -26,8 +26,11 @@ work=$(mktemp -d "$outdir/.manual-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 img2pdf --output "$work/editor.pdf" "$picture"
 cp "$work/editor.pdf" "$outdir/editor.pdf"
-# -U: the picture macro asks pdfinfo for the picture's size.
-(cd "$outdir" && groff -U -t -mspdf -Tpdf "$source" > "$work/manual.pdf" 2> "$work/warnings")
+# -U: the picture macro asks pdfinfo for the picture's size. -P-e: gropdf
+# embeds every font (the URW fonts of Debian's fonts-urw-base35, which groff
+# finds where ghostscript's libgs10-common links them), so that every reader
+# sees the same type.
+(cd "$outdir" && groff -U -t -mspdf -Tpdf -P-e "$source" > "$work/manual.pdf" 2> "$work/warnings")
 if [ -s "$work/warnings" ]; then
   cat "$work/warnings" >&2
   echo "build-manual: groff warned about $source" >&2

@@ -26,6 +26,11 @@ pdfimages -list "$pdf" > "$work/images"
 awk 'NR > 2 && $4 == 768 && $5 == 268 { found = 1 } END { exit !found }' "$work/images" ||
   fail "no 768 x 268 picture of the editor"
 
+# Every font embedded, so that every reader sees the same type.
+pdffonts "$pdf" > "$work/fonts"
+awk 'NR > 2 { fonts++; if ($(NF - 4) != "yes") { print "not embedded: " $1; bad = 1 } }
+     END { exit bad || !fonts }' "$work/fonts" || fail "fonts not embedded"
+
 # The text with every run of blanks and line breaks made one blank, so that
 # names broken across lines are still found.
 pdftotext "$pdf" - | tr -s ' \n\t' '   ' > "$work/text"
