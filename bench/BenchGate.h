@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -172,22 +174,58 @@ struct ContainerDeleter
     void operator()(HvfxC* c) const { delete c; }
 };
 
-// The product's engine for a rate and channel count, its gate set to the
-// "Fast Gate" values every engine benchmark starts from.
-inline std::unique_ptr<HvRestC, ContainerDeleter> NewFastGateEngine(double rate, int channels)
+// The product's engine built and set as the processor builds and sets it,
+// with its gate on "Fast Gate", run in place over the program in host
+// buffers, its gate ring drained every buffer as the display would.
+struct ProductEngine
 {
-    std::unique_ptr<HvRestC, ContainerDeleter> engine(new HvRestC());
-    HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
-    context->sampleRate = float(rate);
-    context->numIn = context->numOut = channels;
-    context->productId = kHvRestProductVelmora;
-    if (!engine->CreateEffect(context))
-        delete context;
-    const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
-    for (int i = 0; i < 10; ++i)
-        engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
-    return engine;
-}
+    std::unique_ptr<HvRestC, ContainerDeleter> engine;
+    const Program& program;
+    int channels;
+    int64_t hostBuffer;
+    std::vector<float> work[kMaxChannels];
+    MeterEvent drained[200];
+
+    ProductEngine(double rate, int numChannels, int64_t buffer)
+        : engine(new HvRestC()), program(ProgramFor(rate, numChannels)), channels(numChannels), hostBuffer(buffer)
+    {
+        HvRestContext* context = static_cast<HvRestContext*>(engine->NewContext());
+        context->sampleRate = float(rate);
+        context->numIn = context->numOut = numChannels;
+        context->productId = kHvRestProductVelmora;
+        if (!engine->CreateEffect(context))
+            delete context;
+        const float fastGate[10] = { 1, 0, -40, 50, 0.1f, 30, 2, 0, 0, 0 };
+        for (int i = 0; i < 10; ++i)
+            engine->GetParam(kRestParamGateEnable + i)->SetValue(fastGate[i]);
+        for (auto& w : work)
+            w.resize(size_t(buffer));
+    }
+
+    // Every engine record of that name.
+    void SetRecord(const std::string& name, float value)
+    {
+        for (int i = 0; i < engine->GetNumParams(); ++i)
+            if (name == engine->GetParam(i)->GetNameText())
+                engine->GetParam(i)->SetValue(value);
+    }
+
+    void RunProgram()
+    {
+        float* ptr[kMaxChannels] = { work[0].data(), work[1].data() };
+        for (int64_t pos = 0; pos < program.length; pos += hostBuffer) {
+            const int64_t n = std::min(hostBuffer, program.length - pos);
+            // The host hands a fresh buffer every time; the engine works in place.
+            for (int c = 0; c < channels; ++c)
+                std::memcpy(ptr[c], program.ch[c].data() + pos, size_t(n) * sizeof(float));
+            engine->Process(ptr, ptr, n);
+            int count = 200;
+            engine->Dispatcher(kRestReadGateEvents, 0, 0, drained, &count, 0.0f);
+        }
+        benchmark::DoNotOptimize(work[0].data());
+        benchmark::ClobberMemory();
+    }
+};
 
 // The counters of a benchmark that runs the whole program once per
 // iteration: rtf, seconds of audio per second of CPU, and ms_per_s, CPU

@@ -34,70 +34,27 @@ namespace {
 
 using bench::kProgramSeconds;
 
-// The engine built and set as the processor builds and sets it.
-struct EngineUnderTest
+// Every module of the chain on through its records, the hum analyser fed.
+void SwitchEverythingOn(bench::ProductEngine& e)
 {
-    std::unique_ptr<HvRestC, bench::ContainerDeleter> engine;
-    const bench::Program& program;
-    int channels;
-    int64_t hostBuffer;
-    std::vector<float> work[2];
-    MeterEvent drained[200];
-
-    EngineUnderTest(double rate, int numChannels, int64_t buffer, bool everythingOn = false)
-        : engine(bench::NewFastGateEngine(rate, numChannels)), program(bench::ProgramFor(rate, numChannels)),
-          channels(numChannels), hostBuffer(buffer)
-    {
-        if (everythingOn)
-            SwitchEverythingOn();
-        for (auto& w : work)
-            w.resize(size_t(buffer));
+    const std::pair<const char*, float> records[] = {
+        { "Drennic Enable", 1 }, { "Hum enable", 1 },     { "Hum freq", 50 },        { "Hum #harm", 10 },
+        { "Buzz enable", 1 },    { "Buzz freq", 100 },    { "BW Lo Enable", 1 },     { "BW Lo Freq", 12000 },
+        { "BW Hi Enable", 1 },   { "BW Hi Freq", 30 },    { "Pashko Enable", 1 },    { "Click enable", 1 },
+        { "Crack enable", 1 },   { "Ulvetta enable", 1 }, { "Noise amount", 40 },
+    };
+    for (const auto& r : records)
+        e.SetRecord(r.first, r.second);
+    for (int k = 1; k <= 31; ++k) {
+        e.SetRecord("Floor L " + std::to_string(k), -70.0f);
+        e.SetRecord("Floor R " + std::to_string(k), -70.0f);
     }
-
-    void SetRecord(const std::string& name, float value)
-    {
-        for (int i = 0; i < engine->GetNumParams(); ++i)
-            if (name == engine->GetParam(i)->GetNameText())
-                engine->GetParam(i)->SetValue(value);
-    }
-
-    void SwitchEverythingOn()
-    {
-        const std::pair<const char*, float> records[] = {
-            { "Drennic Enable", 1 }, { "Hum enable", 1 },     { "Hum freq", 50 },        { "Hum #harm", 10 },
-            { "Buzz enable", 1 },    { "Buzz freq", 100 },    { "BW Lo Enable", 1 },     { "BW Lo Freq", 12000 },
-            { "BW Hi Enable", 1 },   { "BW Hi Freq", 30 },    { "Pashko Enable", 1 },    { "Click enable", 1 },
-            { "Crack enable", 1 },   { "Ulvetta enable", 1 }, { "Noise amount", 40 },
-        };
-        for (const auto& r : records)
-            SetRecord(r.first, r.second);
-        for (int k = 1; k <= 31; ++k) {
-            SetRecord("Floor L " + std::to_string(k), -70.0f);
-            SetRecord("Floor R " + std::to_string(k), -70.0f);
-        }
-        engine->Dispatcher(kRestSetHumAnalysis, 1, 1, nullptr, nullptr, 0.0f);
-    }
-
-    void RunProgram()
-    {
-        float* ptr[2] = { work[0].data(), work[1].data() };
-        for (int64_t pos = 0; pos < program.length; pos += hostBuffer) {
-            const int64_t n = std::min(hostBuffer, program.length - pos);
-            // The host hands a fresh buffer every time; the engine works in place.
-            for (int c = 0; c < channels; ++c)
-                std::memcpy(ptr[c], program.ch[c].data() + pos, size_t(n) * sizeof(float));
-            engine->Process(ptr, ptr, n);
-            int count = 200;
-            engine->Dispatcher(kRestReadGateEvents, 0, 0, drained, &count, 0.0f);
-        }
-        benchmark::DoNotOptimize(work[0].data());
-        benchmark::ClobberMemory();
-    }
-};
+    e.engine->Dispatcher(kRestSetHumAnalysis, 1, 1, nullptr, nullptr, 0.0f);
+}
 
 void BM_Engine(benchmark::State& state)
 {
-    EngineUnderTest e(double(state.range(2)), int(state.range(1)), state.range(0));
+    bench::ProductEngine e(double(state.range(2)), int(state.range(1)), state.range(0));
     const bench::AudioThreadFpMode fpMode;
     for (auto _ : state)
         e.RunProgram();
@@ -106,7 +63,8 @@ void BM_Engine(benchmark::State& state)
 
 void BM_EngineEverythingOn(benchmark::State& state)
 {
-    EngineUnderTest e(double(state.range(2)), int(state.range(1)), state.range(0), true);
+    bench::ProductEngine e(double(state.range(2)), int(state.range(1)), state.range(0));
+    SwitchEverythingOn(e);
     const bench::AudioThreadFpMode fpMode;
     for (auto _ : state)
         e.RunProgram();
@@ -117,7 +75,7 @@ void BM_EngineOverGate(benchmark::State& state)
 {
     const double rate = double(state.range(2));
     const int channels = int(state.range(1));
-    EngineUnderTest engine(rate, channels, state.range(0));
+    bench::ProductEngine engine(rate, channels, state.range(0));
     bench::BareGate gate(rate, channels, state.range(0));
     double engineSeconds = 0.0, gateSeconds = 0.0;
     bench::RunSideBySide(state, engine, gate, engineSeconds, gateSeconds);

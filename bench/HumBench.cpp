@@ -83,49 +83,25 @@ void BM_HumSection(benchmark::State& state)
     bench::SetRealtimeCounters(state);
 }
 
-struct EngineWithHum
+// The section switched on in the product's engine through its records, the
+// hum analyser fed.
+void SwitchHumOn(bench::ProductEngine& e, bool monitor)
 {
-    std::unique_ptr<HvRestC, bench::ContainerDeleter> engine;
-    const bench::Program& program;
-    int channels;
-    int64_t hostBuffer;
-    std::vector<float> work[2];
-
-    EngineWithHum(double rate, int numChannels, int64_t buffer, bool monitor)
-        : engine(bench::NewFastGateEngine(rate, numChannels)), program(bench::ProgramFor(rate, numChannels)),
-          channels(numChannels), hostBuffer(buffer)
-    {
-        const std::pair<const char*, float> records[] = {
-            { "Drennic Enable", 1 }, { "Hum enable", 1 },    { "Hum freq", 50 },      { "Hum #harm", 10 },
-            { "Buzz enable", 1 },    { "Buzz freq", 100 },   { "BW Lo Enable", 1 },   { "BW Lo Freq", 12000 },
-            { "BW Hi Enable", 1 },   { "BW Hi Freq", 30 },   { "Drennic mon", monitor ? 1.0f : 0.0f },
-        };
-        for (const auto& r : records)
-            for (int i = 0; i < engine->GetNumParams(); ++i)
-                if (std::string(engine->GetParam(i)->GetNameText()) == r.first)
-                    engine->GetParam(i)->SetValue(r.second);
-        engine->Dispatcher(kRestSetHumAnalysis, 1, 1, nullptr, nullptr, 0.0f);
-        for (auto& w : work)
-            w.resize(size_t(buffer));
-    }
-
-    void RunProgram()
-    {
-        float* ptr[2] = { work[0].data(), work[1].data() };
-        for (int64_t pos = 0; pos < program.length; pos += hostBuffer) {
-            const int64_t n = std::min(hostBuffer, program.length - pos);
-            for (int c = 0; c < channels; ++c)
-                std::memcpy(ptr[c], program.ch[c].data() + pos, size_t(n) * sizeof(float));
-            engine->Process(ptr, ptr, n);
-        }
-        benchmark::DoNotOptimize(work[0].data());
-        benchmark::ClobberMemory();
-    }
-};
+    const std::pair<const char*, float> records[] = {
+        { "Drennic Enable", 1 }, { "Hum enable", 1 },    { "Hum freq", 50 },      { "Hum #harm", 10 },
+        { "Buzz enable", 1 },    { "Buzz freq", 100 },   { "BW Lo Enable", 1 },   { "BW Lo Freq", 12000 },
+        { "BW Hi Enable", 1 },   { "BW Hi Freq", 30 },   { "Drennic mon", monitor ? 1.0f : 0.0f },
+    };
+    for (const auto& r : records)
+        e.SetRecord(r.first, r.second);
+    e.engine->Dispatcher(kRestSetHumAnalysis, 1, 1, nullptr, nullptr, 0.0f);
+}
 
 void BM_EngineWithHum(benchmark::State& state)
 {
-    EngineWithHum e(double(state.range(2)), int(state.range(1)), state.range(0), state.range(3) != 0);
+    bench::ProductEngine e(double(state.range(2)), int(state.range(1)), state.range(0));
+    SwitchHumOn(e, state.range(3) != 0);
+    const bench::AudioThreadFpMode fpMode;
     for (auto _ : state)
         e.RunProgram();
     bench::SetRealtimeCounters(state);
