@@ -80,6 +80,9 @@ bundle_name="$product.vst3"
 installed_bundle="$plugins/$bundle_name"
 data="$root/opt/$vendor/$product"
 manifest="$data/.install-manifest"
+# Temporary files and the staged bundle: removed when the script ends early.
+cleanup=()
+trap '[ ${#cleanup[@]} -eq 0 ] || rm -rf -- "${cleanup[@]}"' EXIT
 
 # ---- The manifest --------------------------------------------------------------
 # One entry a line, a kind and a path separated by a tab:
@@ -100,6 +103,7 @@ manifest_entries() {  # KIND
 write_manifest() {
   local tmp entry
   tmp="$(mktemp "$data/.install-manifest.XXXXXX")"
+  cleanup+=("$tmp")
   {
     for entry in "${bundles[@]}"; do printf 'bundle\t%s\n' "$entry"; done
     for entry in "${files[@]}"; do printf 'file\t%s\n' "$entry"; done
@@ -152,17 +156,19 @@ make_folder() {  # DIR
 install_file() {  # FILE DEST
   local tmp
   tmp="$(mktemp "$(dirname "$2")/.installing.XXXXXX")"
+  cleanup+=("$tmp")
   cp "$1" "$tmp"
   chmod 0644 "$tmp"
   mv -f "$tmp" "$2"
 }
 
-# Removes the data files an earlier install listed (the new install may not
-# have them all).
-remove_listed_files() {
-  local file
+# Removes the data files an earlier install listed that are not among the
+# KEEP paths (relative to the data folder).
+remove_listed_files() {  # KEEP...
+  local file kept
   while IFS= read -r file; do
     safe_relative "$file" || continue
+    for kept in "$@"; do [ "$file" = "$kept" ] && continue 2; done
     if [ -f "$data/$file" ] || [ -L "$data/$file" ]; then rm -f "$data/$file"; fi
   done < <(manifest_entries file)
 }
@@ -190,22 +196,30 @@ do_install() {
   bundles+=("$installed_bundle")
   while IFS= read -r entry; do dirs+=("$entry"); done < <(manifest_entries dir)
 
-  # The data: the earlier install's files go, the build's come.
+  # The data. The manifest first lists the earlier install's files and the
+  # build's together, so an install that stops half way still leaves
+  # everything it may have written to the uninstall. The new files replace
+  # the old in place; then the old ones the build no longer has go.
   make_folder "$data/gui"
-  remove_listed_files
+  make_folder "$plugins"
   local picture
+  for picture in "$pictures"/*.png; do files+=("gui/$(basename "$picture")"); done
+  files+=("$manual_name")
+  local new_files=("${files[@]}")
+  while IFS= read -r entry; do files+=("$entry"); done < <(manifest_entries file)
+  write_manifest
+  files=("${new_files[@]}")
   for picture in "$pictures"/*.png; do
     install_file "$picture" "$data/gui/$(basename "$picture")"
-    files+=("gui/$(basename "$picture")")
   done
   install_file "$manual" "$data/$manual_name"
-  files+=("$manual_name")
+  remove_listed_files "${files[@]}"
   echo "installed the data files (${#files[@]}): $data"
 
   # The bundle: copied beside its place, then swapped in.
-  make_folder "$plugins"
   local staged
   staged="$(mktemp -d "$plugins/.installing.XXXXXX")"
+  cleanup+=("$staged")
   cp -R "$bundle/." "$staged/"
   chmod -R u+rwX,go+rX,go-w "$staged"
   rm -rf "$installed_bundle"
@@ -230,12 +244,18 @@ do_uninstall() {
   fi
 
   bundles=() files=() dirs=()
-  local entry
+  local entry listed=0
   while IFS= read -r entry; do
-    [ "$entry" != "$installed_bundle" ] && [ -d "$entry" ] && bundles+=("$entry")
+    if [ "$entry" = "$installed_bundle" ]; then listed=1; continue; fi
+    [ -d "$entry" ] && bundles+=("$entry")
   done < <(manifest_entries bundle)
   if [ ${#bundles[@]} -gt 0 ]; then
-    # Another installed bundle still needs the data.
+    # Another installed bundle still needs the data; the manifest changes
+    # only when it listed this one (it may belong to another user).
+    if [ "$listed" -eq 0 ]; then
+      echo "kept the data files for ${bundles[*]}"
+      return 0
+    fi
     while IFS= read -r entry; do files+=("$entry"); done < <(manifest_entries file)
     while IFS= read -r entry; do dirs+=("$entry"); done < <(manifest_entries dir)
     write_manifest

@@ -189,6 +189,25 @@ case_uninstall_of_nothing() {
   expect_only_user_files
 }
 
+# An install that stops half way (here: copying the bundle fails) leaves
+# nothing behind that the uninstall cannot find.
+case_interrupted_install_is_undone_by_uninstall() {
+  make_user_files
+  listing "$root" > "$work/root-before" 2> /dev/null || : > "$work/root-before"
+  mkdir "$work/bin"
+  printf '#!/bin/sh\n[ "$1" = -R ] && { echo "cp: no space left" >&2; exit 1; }\nexec /bin/cp "$@"\n' > "$work/bin/cp"
+  chmod +x "$work/bin/cp"
+  if PATH="$work/bin:$PATH" run_installer install --build "$build" --user; then
+    check "the install fails" false
+  else
+    check "the install fails" true
+  fi
+  check "no staged bundle is left" test -z "$(find "$root" -name '.installing.*')"
+  check "uninstall" run_installer uninstall --user
+  check "the root is as it was before the install" diff "$work/root-before" <(listing "$root" 2> /dev/null || true)
+  expect_only_user_files
+}
+
 case_unwritable_data_changes_nothing() {
   mkdir -p "$root"
   # /opt cannot be made: a file holds its name.
