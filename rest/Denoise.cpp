@@ -654,7 +654,7 @@ void DenoiseProcess(Denoise* d, const float* const in[], float* const out[], flo
         left -= static_cast<uint64_t>(c);
     }
     if (bad > 0)
-        HV_LOG(kHvLogError, kTag, "DenoiseProcess: %d non-finite input samples taken as 0", bad);
+        HV_LOG_REPEAT(kHvLogError, kTag, "DenoiseProcess: %d non-finite input samples taken as 0", bad);
 }
 
 void DenoiseSetThreshold(Denoise* d, float db)

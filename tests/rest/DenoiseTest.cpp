@@ -512,7 +512,7 @@ TEST(DenoiseProcess, NonFiniteInputIsTakenAsSilence)
     x[5000] = -INFINITY;
     const LogCapture log(kHvLogError);
     const Outputs r = Process(d.get(), { x, x }, { 300 });
-    EXPECT_EQ(log.Count("non-finite input samples taken as 0"), 2) << log.All();
+    EXPECT_EQ(log.Count("non-finite input samples taken as 0"), 1) << log.All();
     for (const auto& ch : r.out)
         for (float v : ch)
             ASSERT_TRUE(std::isfinite(v));
