@@ -384,14 +384,14 @@ void HvPresetMgr::SetUserPresets(HvPresetList list)
         curIndex = last;
 }
 
-void HvPresetMgr::CommitUserPresets(HvPresetList list)
+bool HvPresetMgr::CommitUserPresets(HvPresetList list)
 {
     SetUserPresets(std::move(list));
-    if (owner != nullptr)
-        owner->SaveUserPresets();
+    const bool saved = owner == nullptr || owner->SaveUserPresets();
     curIndex = ClampIndex(curIndex);
     dirty = true;
     UpdateName();
+    return saved;
 }
 
 bool HvPresetMgr::WriteUserPresets(FILE* file) const
@@ -421,8 +421,10 @@ std::set<std::string> TextsOf(const HvPresetList& presets)
 // list, so OK does not delete them. The bank may go with its editor while
 // the window's loop runs (the host closes the view); then the copies are
 // only freed.
-bool HvPresetMgr::RunUserPresetManager()
+bool HvPresetMgr::RunUserPresetManager(bool* saved)
 {
+    if (saved != nullptr)
+        *saved = false;
     const std::shared_ptr<bool> stillAlive = alive;
     HvPresetList copies = CopyUserPresets();
     const std::set<std::string> shown = TextsOf(copies);
@@ -440,6 +442,8 @@ bool HvPresetMgr::RunUserPresetManager()
     for (HvPresetPtr& added : CopyUserPresets())
         if (shown.count(HvPresetToText(added.get())) == 0)
             kept.push_back(std::move(added));
-    CommitUserPresets(std::move(kept));
+    const bool written = CommitUserPresets(std::move(kept));
+    if (saved != nullptr)
+        *saved = written;
     return true;
 }

@@ -104,10 +104,12 @@ public:
     void SetUserPresets(HvPresetList list);
     // What the preset manager window's OK does with its final list: replace
     // the user presets, save the file, recompute the name.
-    void CommitUserPresets(HvPresetList list);
+    // False when the user-preset file could not be written.
+    bool CommitUserPresets(HvPresetList list);
     // Runs the "Preset Manager" window on copies of the user presets; OK
-    // commits the final list, anything else frees the copies. True on OK.
-    bool RunUserPresetManager();
+    // commits the final list, anything else frees the copies. True on OK;
+    // *saved (when given) tells whether the committed list reached the file.
+    bool RunUserPresetManager(bool* saved = nullptr);
     // HvPresetWrite for each preset of the bank's own user list; nothing for
     // a sharing bank. False on a write error.
     bool WriteUserPresets(FILE* file) const;

@@ -346,11 +346,21 @@ void HvPluginMenuBar::presetMenuCallback(int result)
         break;
     case kPresetManagerId:
         if (HvPresetMgr* bank = presetMgr.GetBank(0))
-            bank->RunUserPresetManager();
+            doPresetManager(*bank);
         break;
     default:
         break;
     }
+}
+
+// The window's OK commits its list; a list the file could not take is said,
+// as Save and Save As say it.
+void HvPluginMenuBar::doPresetManager(HvPresetMgr& bank)
+{
+    const juce::Component::SafePointer<HvPluginMenuBar> self(this);
+    bool saved = false;
+    if (bank.RunUserPresetManager(&saved) && !saved && self != nullptr)
+        tell("User Preset Manager", "The changes could not be saved to your user preset file.");
 }
 
 bool HvPluginMenuBar::showSaveAsDialog(juce::String& name)

@@ -23,6 +23,7 @@
 class HvBitmapFont;
 class HvEditor;
 class HvPluginPresetMgr;
+class HvPresetMgr;
 class HvProcessor;
 
 // The preset menu's button: its menu opens as the mouse button goes down.
@@ -93,6 +94,7 @@ public:
 
     // The menu commands.
     void doSaveAs();
+    void doPresetManager(HvPresetMgr& bank);
     void doSave();
     void doImport();
     void doExport();

@@ -412,8 +412,12 @@ void PresetMgrComponent::endModal(int result)
         EndModalLoopOf(*this, result);
 }
 
+// No minimise button: the framework ends a modal loop whose window stops
+// showing, and a minimised window does not show, so minimising would throw
+// the user's edits away as a Cancel does.
 PresetMgrWindow::PresetMgrWindow()
-    : juce::DocumentWindow("Preset Manager", juce::Colours::white, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow("Preset Manager", juce::Colours::white,
+                           juce::DocumentWindow::closeButton | juce::DocumentWindow::maximiseButton, true)
 {
     // The framework's monitor area, without its origin: the window opens a
     // quarter of the way in.

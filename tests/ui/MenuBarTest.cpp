@@ -945,6 +945,20 @@ TEST_F(MenuBarFixture, SaveSaveAsAndImportSayWhenTheUserPresetFileCannotBeWritte
     EXPECT_TRUE(userFile().deleteRecursively());
 }
 
+TEST_F(MenuBarFixture, UserPresetManagerSaysWhenItsEditsCannotBeSaved)
+{
+    addUserPresets(2, "Listed ");
+    // A folder where the user-preset file should be: it cannot be replaced.
+    ASSERT_TRUE(userFile().createDirectory());
+    auto driver = DriveModal<PresetMgrWindow>([](PresetMgrWindow& window) {
+        ClickOn(window.getManagerComponent().getOkButton());
+    });
+    pickPreset(HvPluginMenuBar::kPresetManagerId);
+    EXPECT_TRUE(driver->acted);
+    EXPECT_TRUE(takeMessageBox().contains("could not be saved"));
+    EXPECT_TRUE(userFile().deleteRecursively());
+}
+
 TEST_F(MenuBarFixture, UserPresetManagerFromTheMenuCommitsItsEditsOnOk)
 {
     addUserPresets(2, "Listed ");

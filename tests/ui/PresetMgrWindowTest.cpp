@@ -239,12 +239,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ManagerCases, ::testing::Range<size_t>(0, AllMan
 TEST_F(PresetMgrWindowTest, OpensOnTheUserPresetsAndRenameStartsWithTheRowsName)
 {
     juce::String title;
+    bool canMinimise = true;
     Names shown;
     juce::String renameText;
     bool renameSelected = false;
     const bool ok = Run({ Window("look at it",
                                  [&](PresetMgrWindow& w) {
                                      title = w.getName();
+                                     canMinimise = w.getMinimiseButton() != nullptr;
                                      for (const HvPresetPtr& preset : w.getListEditor().getPresets())
                                          shown.push_back(preset->name);
                                      Screenshot(w, "preset-manager");
@@ -259,6 +261,8 @@ TEST_F(PresetMgrWindowTest, OpensOnTheUserPresetsAndRenameStartsWithTheRowsName)
                           kRenameCancel, kCancel });
     EXPECT_FALSE(ok);
     EXPECT_EQ(title, "Preset Manager");
+    // A minimised window would end the loop as a Cancel, edits lost.
+    EXPECT_FALSE(canMinimise);
     EXPECT_EQ(shown, kStored);
     EXPECT_EQ(renameText, "Two");
     EXPECT_TRUE(renameSelected);
