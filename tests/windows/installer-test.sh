@@ -156,6 +156,14 @@ else
   fail "the module wrote no log"
 fi
 
+# --- install again over an earlier version ---------------------------------------
+# A picture that an earlier version installed and this one does not have goes,
+# so that the uninstaller leaves no picture behind.
+printf 'old' > "$data/gui/Old.png"
+run_wine "$installer" /S || fail "the second install ended with status $?"
+[ ! -e "$data/gui/Old.png" ] || fail "an earlier version's picture stays after installing again"
+for picture in "$gui"/*.png; do expect_same "$data/gui/$(basename "$picture")" "$picture"; done
+
 # --- uninstall -------------------------------------------------------------------
 run_wine "$uninstaller" /S || fail "the uninstaller ended with status $?"
 listing > "$work/after.txt"

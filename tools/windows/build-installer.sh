@@ -35,25 +35,23 @@ ls "$gui"/*.png >/dev/null 2>&1 || fail "no interface pictures in $gui (build th
 [ -n "$version" ] || fail "no version given"
 command -v makensis >/dev/null || fail "makensis is missing (Debian's nsis; tools/windows/install-deps.sh)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vlm-installer-XXXXXX")"
+# Built beside its place, so that the final move is a rename: the installer
+# is there whole or not at all.
+mkdir -p "$(dirname "$out")"
+work="$(mktemp -d "$(dirname "$out")/.vlm-installer-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-# The pictures one by one, so that the uninstaller removes only those.
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+
+# The pictures one by one.
 {
   echo '!macro InstallPictures'
   for picture in "$gui"/*.png; do
-    echo "  File \"$(cd "$(dirname "$picture")" && pwd)/$(basename "$picture")\""
-  done
-  echo '!macroend'
-  echo '!macro DeletePictures'
-  for picture in "$gui"/*.png; do
-    echo "  Delete \"\$INSTDIR\\gui\\$(basename "$picture")\""
+    echo "  File \"$(absolute "$picture")\""
   done
   echo '!macroend'
 } > "$work/pictures.nsh"
 
-absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-mkdir -p "$(dirname "$out")"
 makensis -V2 -INPUTCHARSET UTF8 \
   "-DPRODUCT=$product" "-DVENDOR=$vendor" "-DVERSION=$version" \
   "-DBUNDLE=$(absolute "$bundle")" "-DMANUAL=$(absolute "$manual")" \

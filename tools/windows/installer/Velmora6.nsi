@@ -97,6 +97,9 @@ Section "Install"
 
   SetOutPath "$INSTDIR"
   File "/oname=Sablewood Suite 6 Manual.pdf" "${MANUAL}"
+  ; The pictures folder is the product's own: an earlier version's pictures
+  ; go, so that none is left that the uninstaller would not know.
+  Delete "$INSTDIR\gui\*.png"
   SetOutPath "$INSTDIR\gui"
   !insertmacro InstallPictures
   SetOutPath "$INSTDIR"
@@ -121,7 +124,7 @@ Section "Uninstall"
   !insertmacro RemoveBundle "$COMMONFILES32\VST3"
   !insertmacro RemoveBundle "$COMMONFILES\VST3"
 
-  !insertmacro DeletePictures
+  Delete "$INSTDIR\gui\*.png"
   RMDir "$INSTDIR\gui"
   Delete "$INSTDIR\Sablewood Suite 6 Manual.pdf"
   Delete "$INSTDIR\${UNINSTALLER}"
