@@ -46,21 +46,14 @@ started=$SECONDS
 "$root/tools/windows/install-deps.sh"
 "$root/tools/windows/build-deps.sh" "$build/deps"
 
-# The Linux build's pictures (and its manual, once the tree has a target for
-# it): the installer takes them, its tests too.
+# The Linux build's pictures and manual: the installer takes them, its tests
+# too, and the modules carry the about logo.
 linux="${VLM_LINUX_BUILD:-$root/build}"
 if [ ! -f "$linux/build.ninja" ]; then
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-# The pictures first: building brings the tree's build files up to date, and
-# only then do they show whether the tree has a manual.
-cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target vlm_gui_pictures \
-  || { echo "the Linux build's pictures failed ($linux)" >&2; exit 1; }
-# (grep reads the whole list: an early exit would fail ninja under pipefail.)
-if ninja -C "$linux" -t targets all | grep '^manual:' >/dev/null; then
-  cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target manual \
-    || { echo "the Linux build's manual failed ($linux)" >&2; exit 1; }
-fi
+cmake --build "$linux" -j "$("$root/tools/build-jobs.sh")" --target vlm_gui_pictures manual \
+  || { echo "the Linux build's pictures or manual failed ($linux)" >&2; exit 1; }
 gui="$linux/gui"
 manual="$linux/manual/Sablewood Suite 6 Manual.pdf"
 
