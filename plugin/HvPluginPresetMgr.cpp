@@ -75,9 +75,11 @@ juce::String HvPresetNameCheck::Describe() const
         sentences.add("Double quotes in the name were replaced by apostrophes.");
     if (changes & kHvNameControlsRemoved)
         sentences.add("Line breaks and tabs were removed from the name.");
+    // In characters as the person sees them: the file's limit is in bytes,
+    // and a letter outside ASCII takes more than one.
     if (changes & kHvNameShortened)
-        sentences.add("The name was shortened to the " + juce::String(maxLength)
-                      + " characters that the preset file takes.");
+        sentences.add("The name was shortened to " + juce::String(name.length())
+                      + " characters to fit the preset file.");
     return sentences.joinIntoString(" ");
 }
 
