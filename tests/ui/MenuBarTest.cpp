@@ -981,3 +981,78 @@ TEST_F(MenuBarFixture, UserPresetManagerFromTheMenuCommitsItsEditsOnOk)
     EXPECT_FALSE(userFile().loadFileAsString().contains("Listed 1"));
     EXPECT_FALSE(bar().getPresetButton().getToggleState());
 }
+
+namespace
+{
+std::string PresetText(const std::string& name)
+{
+    return "preset name = \"" + name + "\", plug = Velmora 6, version = 605, numparam = 10\n1 0 -40 50 0.1 30\n2 0 0 0\n";
+}
+}
+
+// Mended: a user-preset file that could be read only in part is said once,
+// at the next click on the preset menu (in place of the menu): which presets
+// were left out and where the file as it was is kept. The click after that,
+// and another editor on the same file, open the menu as always.
+TEST_F(MenuBarFixture, AFileReadInPartIsSaidOnceAtTheNextClickOnThePresetMenu)
+{
+    close();
+    ASSERT_TRUE(userFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(userFile().replaceWithText(PresetText("Good") + PresetText("Broken \"quote\" name") + PresetText("After"),
+                                           false, false, "\n"));
+    open();
+    EXPECT_EQ(bank().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+    const juce::File copy = userFile().getSiblingFile(userFile().getFileName() + ".bak");
+    struct Click { const char* what; bool reopen; bool menu; juce::String says; };
+    const Click clicks[] = {
+        { "first click", false, false,
+          "Your user preset file could not be read whole. Left out: \"Broken \"quote\" name\" (line 4). "
+          "The file as it was is kept as \"" + copy.getFullPathName() + "\"." },
+        { "second click", false, true, {} },
+        { "another editor", true, true, {} },
+    };
+    for (const Click& c : clicks)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.reopen)
+        {
+            close();
+            open();
+        }
+        ModalDriver menu([this](juce::Component&) { window.key(juce::KeyPress::escapeKey); },
+                         [](juce::Component& m) { return dynamic_cast<juce::AlertWindow*>(&m) == nullptr; });
+        window.press(bar().getPresetButton(), { 20, 15 });
+        window.release(bar().getPresetButton(), { 20, 15 });
+        window.pause();
+        EXPECT_EQ(takeMessageBox().trimEnd(), c.says);
+        EXPECT_EQ(menu.acted, c.menu);
+        EXPECT_FALSE(bar().getPresetButton().getToggleState());
+    }
+    EXPECT_TRUE(copy.existsAsFile());
+    EXPECT_TRUE(copy.deleteFile());
+}
+
+// Mended: a save that finds the user-preset file damaged meanwhile (another
+// writer) keeps the presets around the damage and says so after saving.
+TEST_F(MenuBarFixture, ASaveAsThatFindsTheFileDamagedMeanwhileSaysSoAfterSaving)
+{
+    ASSERT_TRUE(userFile().getParentDirectory().createDirectory());
+    const std::string damaged = PresetText("Mine") + "1 2 3 and then nonsense\ngarbage\n" + PresetText("Theirs");
+    ASSERT_TRUE(userFile().replaceWithText(damaged, false, false, "\n"));
+    auto driver = DriveModal<SaveAsDialog>([](SaveAsDialog& dialog) {
+        SaveAsPresetComponent& content = dialog.getNameComponent();
+        ClickOn(content.getNameEditor());
+        for (const juce::juce_wchar ch : juce::String("Evening"))
+            KeyTo(content.getNameEditor(), juce::KeyPress(static_cast<int>(ch), {}, ch));
+        ClickOn(content.getOkButton());
+    });
+    pickPreset(HvPluginMenuBar::kSaveAsId);
+    EXPECT_TRUE(driver->acted);
+    const juce::File copy = userFile().getSiblingFile(userFile().getFileName() + ".bak");
+    EXPECT_EQ(takeMessageBox().trimEnd(), "Your user preset file could not be read whole. Left out: the text at line 4. "
+                                "The file as it was is kept as \"" + copy.getFullPathName() + "\".");
+    EXPECT_EQ(copy.loadFileAsString().toStdString(), damaged);
+    EXPECT_EQ(bank().GetUserPresetNames(), juce::StringArray({ "Evening", "Mine", "Theirs" }));
+    EXPECT_TRUE(userFile().loadFileAsString().contains("\"Theirs\""));
+    EXPECT_TRUE(copy.deleteFile());
+}
