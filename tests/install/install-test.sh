@@ -235,6 +235,8 @@ installer_refuses() {  # ARGS...
 
 said() { grep -qF -- "$1" "$work/installer.log"; }
 
+lacks() { ! grep -qF -- "$2" "$1"; }  # FILE TEXT
+
 # A fresh, empty root for the next row of a table (modes and owners of the
 # last row's files undone first, so that any user can remove them).
 fresh_root() {
@@ -287,7 +289,7 @@ case_foreign_manifest_lines() {
     printf '%s\t%s\n' "$kind" "$path" >> "$manifest"
     check "install again" run_installer install --build "$build" --user
     check "the install says it ignored the line" said "ignored line"
-    check "the line is not carried into the new manifest" bash -c '! grep -qF -- "$1" "$2"' _ "$path" "$manifest"
+    check "the line is not carried into the new manifest" lacks "$manifest" "$path"
     printf '%s\t%s\n' "$kind" "$path" >> "$manifest"
     check "uninstall" run_installer uninstall --user
     check "the uninstall says it ignored the line" said "ignored line"
@@ -356,7 +358,7 @@ case_staged_tree_copied_into_place() {
     fresh_root
     rm -rf "$stage"
     check "install into the stage" output_to "$work/installer.log" "$installer" install --build "$build" --$mode --root "$stage"
-    check "the manifest does not name the stage" bash -c '! grep -qF -- "$1" "$2"' _ "$stage" "$stage/opt/Halvorn/$product/.install-manifest"
+    check "the manifest does not name the stage" lacks "$stage/opt/Halvorn/$product/.install-manifest" "$stage"
     cp -a "$stage/." "$root/"
     listing "$stage" > "$work/stage-before"
     check "uninstall from the copy" run_installer uninstall --$mode
@@ -375,7 +377,7 @@ case_manifest_of_the_earlier_installer() {
   check "install for every user" run_installer install --build "$build" --system
   absolute_manifest
   check "install again over the earlier manifest" run_installer install --build "$build" --system
-  check "the new manifest names no path by the root" bash -c '! grep -qF -- "$1" "$2"' _ "$root" "$manifest"
+  check "the new manifest names no path by the root" lacks "$manifest" "$root"
   check "and still lists both modules" test "$(grep -c '^bundle' "$manifest")" = 2
   absolute_manifest
   check "uninstall for the user" run_installer uninstall --user
@@ -466,7 +468,7 @@ case_uninstall_without_rights() {
     am_root || chmod u+w "${denied[@]}"
     cat "$work/installer.log"
     check "it says so plainly" said "the uninstall for every user needs root"
-    check "with no raw error" bash -c '! grep -q "^rm:" "$1"' _ "$work/installer.log"
+    check "with no raw error" lacks "$work/installer.log" "rm: "
     [ ${#granted[@]} -eq 0 ] || chmod -R go-w "${granted[@]}"
     unchanged_since before
   done
