@@ -58,6 +58,7 @@ private:
     void MoveDelay(float frequency);
     template <bool Ramping>
     void RunComb(float* in[], float* out[], int64_t n);
+    void ClearNonFiniteWrites(int32_t start, int64_t n);
     bool RampsAllowed() const { return IsStarted() && IsInterpEnabled(); }
 
     static DeBuzzFx* Self(Fx* owner) { return static_cast<DeBuzzFx*>(owner); }
