@@ -52,30 +52,6 @@ juce::File TestFolder()
     return folder;
 }
 
-VerboseLogHome::VerboseLogHome() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
-{
-    home = TestFolder().getNonexistentChildFile("log-home-", "", false);
-    folder = home.getChildFile(".config/Halvorn/Velmora 6");
-    EXPECT_TRUE(folder.createDirectory().wasOk());
-    EXPECT_TRUE(folder.getChildFile("Velmora 6 Prefs.xml")
-                    .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"LogLevel\" val=\"5\"/>\n"
-                                     "  <VALUE name=\"LogFlushLevel\" val=\"5\"/>\n</PROPERTIES>\n"));
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-}
-
-VerboseLogHome::~VerboseLogHome()
-{
-    setenv("HOME", previous.toRawUTF8(), 1);
-}
-
-juce::StringArray VerboseLogHome::LogLines() const
-{
-    juce::StringArray lines;
-    lines.addLines(LogFile().loadFileAsString());
-    return lines;
-}
-
 std::unique_ptr<HostedPlugin> LoadPluginUnderTest()
 {
     juce::String error;

@@ -36,26 +36,6 @@ juce::MemoryBlock FloatChunk(const std::vector<float>& values);
 // never for a fixed time.
 bool SettleUntilLatency(const HostedPlugin& plugin, int latency);
 
-// A HOME of its own whose preferences turn the module's log on at level 5,
-// every line flushed at once; the process's HOME comes back afterwards.
-// Made before the module is loaded (the first instance opens the log).
-class VerboseLogHome
-{
-public:
-    VerboseLogHome();
-    ~VerboseLogHome();
-    VerboseLogHome(const VerboseLogHome&) = delete;
-    VerboseLogHome& operator=(const VerboseLogHome&) = delete;
-
-    juce::File LogFile() const { return folder.getChildFile("Velmora 6 log.txt"); }
-    juce::StringArray LogLines() const;
-
-private:
-    juce::String previous;
-    juce::File home;
-    juce::File folder;
-};
-
 // A fixture with the module loaded.
 class HostedPluginTest : public ::testing::Test
 {

@@ -3,7 +3,7 @@
 // every block, is written once and then counted, and what the audio thread
 // logs reaches the file through the message thread.
 #include "DemoSignal.h"
-#include "HostTestSupport.h"
+#include "ModuleHome.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ int CountLinesWith(const juce::StringArray& lines, const juce::String& text, con
 
 TEST(ModuleLog, AnAutomatedBypassIsLoggedOnceAndThenCounted)
 {
-    VerboseLogHome home;
+    const VerboseLogHome home;
     int64_t changes = 0;
     {
         std::unique_ptr<HostedPlugin> plugin = LoadPluginUnderTest();

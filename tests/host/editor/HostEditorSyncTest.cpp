@@ -10,6 +10,7 @@
 // shows is read from the module's log: the tool bar logs every name it comes
 // to show, the view every parameter value it comes to show.
 #include "HostEditorSupport.h"
+#include "ModuleHome.h"
 
 #include <gtest/gtest.h>
 
