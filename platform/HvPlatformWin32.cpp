@@ -170,19 +170,48 @@ static bool IsDiskFile(HANDLE handle)
     return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
+static bool IsDirectory(const wchar_t* path);
+
+// What the opened handle is, as an append open sees it. The owner is not
+// compared (see HvPlatform.h).
+static HvFileAppendStatus AppendStatusOf(HANDLE handle)
 {
+    if (!IsDiskFile(handle))
+        return kHvFileAppendNotRegular;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return kHvFileAppendFailed;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kHvFileAppendLink;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return kHvFileAppendNotRegular;
+    return kHvFileAppendOk;
+}
+
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path, HvFileAppendStatus* status)
+{
+    HvFileAppendStatus unused;
+    HvFileAppendStatus& why = status != nullptr ? *status : unused;
+    why = kHvFileAppendFailed;
     if (utf8Path == nullptr)
         return nullptr;
     std::vector<wchar_t> widePath;
     if (!WidenUtf8(utf8Path, widePath))
         return nullptr;
-    // A directory cannot be opened this way; a pipe or device can, and is
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself,
+    // never its target; the attributes of the handle then refuse it. A
+    // directory cannot be opened this way; a pipe or device can, and is
     // refused by its type. GENERIC_WRITE: FlushFileBuffers needs it.
-    HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_WRITE, OPEN_ALWAYS);
+    HANDLE handle = CreateFileW(widePath.data(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
+    {
+        if (IsDirectory(widePath.data()))
+            why = kHvFileAppendNotRegular;
         return nullptr;
-    if (!IsDiskFile(handle))
+    }
+    why = AppendStatusOf(handle);
+    if (why != kHvFileAppendOk)
     {
         CloseHandle(handle);
         return nullptr;
@@ -191,12 +220,42 @@ FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
     if (fd < 0)
     {
         CloseHandle(handle);
+        why = kHvFileAppendFailed;
         return nullptr;
     }
     FILE* file = _fdopen(fd, "a");
     if (file == nullptr)
+    {
         _close(fd);  // closes the handle too
+        why = kHvFileAppendFailed;
+    }
     return file;
+}
+
+int64_t HvPlatformFileSize(FILE* file)
+{
+    if (file == nullptr)
+        return -1;
+    const intptr_t handle = _get_osfhandle(_fileno(file));
+    LARGE_INTEGER size;
+    if (handle == -1 || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle), &size))
+        return -1;
+    return size.QuadPart;
+}
+
+int64_t HvPlatformFileSizeLimit()
+{
+    return -1;  // Windows has no per-process file-size limit
+}
+
+void HvPlatformLockStream(FILE* file)
+{
+    _lock_file(file);
+}
+
+void HvPlatformUnlockStream(FILE* file)
+{
+    _unlock_file(file);
 }
 
 static bool IsDirectory(const wchar_t* path)
@@ -735,16 +794,23 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
     return nullptr;
 }
 
+static bool MoveFileByUtf8Paths(const char* fromUtf8Path, const char* toUtf8Path, DWORD flags)
+{
+    if (fromUtf8Path == nullptr || toUtf8Path == nullptr)
+        return false;
+    std::vector<wchar_t> from, to;
+    if (!WidenUtf8(fromUtf8Path, from) || !WidenUtf8(toUtf8Path, to))
+        return false;
+    return MoveFileExW(from.data(), to.data(), flags) != 0;
+}
+
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
 {
     std::string target;
-    if (fromUtf8Path == nullptr || toUtf8Path == nullptr || !FollowLinks(toUtf8Path, target))
-        return false;
-    std::vector<wchar_t> from, to;
-    if (!WidenUtf8(fromUtf8Path, from) || !WidenUtf8(target.c_str(), to))
+    if (toUtf8Path == nullptr || !FollowLinks(toUtf8Path, target))
         return false;
     // MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
-    return MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileByUtf8Paths(fromUtf8Path, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool HvPlatformRemoveFile(const char* utf8Path)
@@ -753,4 +819,10 @@ bool HvPlatformRemoveFile(const char* utf8Path)
     if (utf8Path == nullptr || !WidenUtf8(utf8Path, path))
         return false;
     return DeleteFileW(path.data()) != 0;
+}
+
+bool HvPlatformMoveFileWithoutReplacing(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+    return MoveFileByUtf8Paths(fromUtf8Path, toUtf8Path, MOVEFILE_WRITE_THROUGH);
 }

@@ -483,8 +483,8 @@ HvPresetList HvMergePresetLists(const HvPresetKeys& base, HvPresetList ours, HvP
 // and this bank reload them; OK merges the window's list with the bank's as
 // it is then, from the list the window showed: presets the window never
 // showed stay, those another editor removed meanwhile stay removed. The bank
-// may go with its editor while the window's loop runs (the host closes the
-// view); then the copies are only freed.
+// may go with its instance while the window's loop runs (the host removes
+// the plug-in); then the copies are only freed.
 bool HvPresetMgr::RunUserPresetManager(bool* saved)
 {
     if (saved != nullptr)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,23 +131,82 @@ TEST(HvPlatformRegularFile, AppendsToARegularFileCreatingItAndRefusesAFolder)
     EXPECT_EQ(HvPlatformOpenRegularFileToAppend(nullptr), nullptr);
 }
 
-TEST(HvPlatformRegularFile, ReplacingAFileTakesItsPlaceInOneStep)
+// A replacing move takes the place of what stands there; the other kind
+// leaves a taken name alone.
+TEST(HvPlatformRegularFile, MovingAFileTakesItsPlaceInOneStepAndReplacesOnlyWhenAsked)
 {
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
     const std::string from = folder.File("prefs.xml");
-    const std::string to = folder.File("prefs.xml.bad");
+    const std::string taken = folder.File("prefs.xml.bad");
+    const std::string free = folder.File("prefs.xml.bad2");
     WriteText(from, "new");
-    WriteText(to, "old");
-    EXPECT_TRUE(HvPlatformReplaceFile(from.c_str(), to.c_str()));
-    EXPECT_EQ(ReadText(to), "new");
+    WriteText(taken, "old");
+    EXPECT_FALSE(HvPlatformMoveFileWithoutReplacing(from.c_str(), taken.c_str()));
+    EXPECT_EQ(ReadText(taken), "old");
+    EXPECT_EQ(ReadText(from), "new");
+    EXPECT_TRUE(HvPlatformMoveFileWithoutReplacing(from.c_str(), free.c_str()));
+    EXPECT_EQ(ReadText(free), "new");
     EXPECT_FALSE(fs::exists(fs::u8path(from)));
-    EXPECT_FALSE(HvPlatformReplaceFile(from.c_str(), to.c_str())) << "nothing to move";
-    EXPECT_EQ(ReadText(to), "new");
-    EXPECT_FALSE(HvPlatformReplaceFile(nullptr, to.c_str()));
+
+    EXPECT_TRUE(HvPlatformReplaceFile(free.c_str(), taken.c_str()));
+    EXPECT_EQ(ReadText(taken), "new");
+    EXPECT_FALSE(fs::exists(fs::u8path(free)));
+    EXPECT_FALSE(HvPlatformReplaceFile(free.c_str(), taken.c_str())) << "nothing to move";
+    EXPECT_FALSE(HvPlatformMoveFileWithoutReplacing(free.c_str(), from.c_str())) << "nothing to move";
+    EXPECT_EQ(ReadText(taken), "new");
+    EXPECT_FALSE(HvPlatformReplaceFile(nullptr, taken.c_str()));
+    EXPECT_FALSE(HvPlatformMoveFileWithoutReplacing(nullptr, free.c_str()));
 }
 
 #ifndef _WIN32
+// What an append open refuses, and why, told from the opened descriptor.
+TEST(HvPlatformRegularFile, AppendingTakesOnlyARegularFileOfTheUsersOwn)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string target = folder.File("someone else's file");
+    WriteText(target, "theirs\n");
+    ASSERT_EQ(symlink(target.c_str(), folder.File("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(folder.File("nowhere").c_str(), folder.File("dangling.txt").c_str()), 0);
+    fs::create_directory(fs::u8path(folder.File("a folder")));
+    const struct
+    {
+        std::string path;
+        HvFileAppendStatus status;
+    } cases[] = {
+        { folder.File("link.txt"), kHvFileAppendLink },
+        { folder.File("dangling.txt"), kHvFileAppendLink },
+        { folder.File("a folder"), kHvFileAppendNotRegular },
+        { "/dev/null", kHvFileAppendNotRegular },
+        { folder.File("no folder/log.txt"), kHvFileAppendFailed },
+    };
+    for (const auto& c : cases)
+    {
+        HvFileAppendStatus status = kHvFileAppendOk;
+        EXPECT_EQ(HvPlatformOpenRegularFileToAppend(c.path.c_str(), &status), nullptr) << c.path;
+        EXPECT_EQ(status, c.status) << c.path;
+    }
+    EXPECT_EQ(ReadText(target), "theirs\n");
+    EXPECT_FALSE(fs::exists(fs::u8path(folder.File("nowhere")))) << "a dangling link's target is not made";
+
+    HvFileAppendStatus status = kHvFileAppendFailed;
+    FILE* own = HvPlatformOpenRegularFileToAppend(target.c_str(), &status);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(status, kHvFileAppendOk);
+    EXPECT_EQ(HvPlatformFileSize(own), 7);
+    fclose(own);
+
+    if (geteuid() != 0)
+    {
+        std::printf("a file of another user needs root to be made: not tried\n");
+        return;
+    }
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(HvPlatformOpenRegularFileToAppend(target.c_str(), &status), nullptr);
+    EXPECT_EQ(status, kHvFileAppendNotOwned);
+}
+
 TEST(HvPlatformRegularFile, AFifoIsNeverWaitedOnNorWrittenTo)
 {
     TempFolder folder;
@@ -164,7 +224,9 @@ TEST(HvPlatformRegularFile, AFifoIsNeverWaitedOnNorWrittenTo)
     }
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(HvPlatformOpenRegularFileToAppend(fifo.c_str()), nullptr);
+    HvFileAppendStatus status = kHvFileAppendOk;
+    EXPECT_EQ(HvPlatformOpenRegularFileToAppend(fifo.c_str(), &status), nullptr);
+    EXPECT_EQ(status, kHvFileAppendNotRegular);
     char byte;
     EXPECT_LE(read(reader, &byte, 1), 0);
     close(reader);
