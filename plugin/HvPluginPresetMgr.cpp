@@ -74,19 +74,20 @@ void LogReadError(const juce::File& file, const juce::String& errorText, const H
         HV_LOG(kHvLogError, kTag, "preset file %s: %d more problems", path, report->moreProblems);
 }
 
-// A name from a damaged file, fit to show: valid UTF-8 without control
-// characters, and not too long.
+// A name from a damaged file, fit to show: without control characters, its
+// bytes as UTF-8 when they are that (else only the ASCII ones, the others as
+// "?"), and not too long.
 juce::String ShownName(const std::string& name)
 {
     std::string printable;
     for (const char c : name)
         if (!(static_cast<unsigned char>(c) < 0x20 || c == 0x7f))
             printable += c;
-    juce::String shown = juce::CharPointer_UTF8::isValidString(printable.c_str(), static_cast<int>(printable.size()))
-                             ? juce::String::fromUTF8(printable.c_str())
-                             : juce::String(printable.c_str()).retainCharacters(
-                                   " !#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`"
-                                   "abcdefghijklmnopqrstuvwxyz{|}~\"\\");
+    if (!juce::CharPointer_UTF8::isValidString(printable.c_str(), static_cast<int>(printable.size())))
+        for (char& c : printable)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '?';
+    juce::String shown = juce::String::fromUTF8(printable.c_str());
     const int kLongest = 40;
     if (shown.length() > kLongest)
         shown = shown.substring(0, kLongest) + "...";

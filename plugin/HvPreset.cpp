@@ -358,6 +358,7 @@ private:
     // buffer afterwards.
     bool ReadPreset(bool& haveLine)
     {
+        headerLine = lineNumber;
         if (IsDamaged())
         {
             haveLine = LeaveOut(GuessName(line), "%s, line %d", DamageText(), lineNumber);
@@ -564,10 +565,11 @@ private:
         return strcmp(TextScannerReadToken(&scanner, &p), "preset") == 0;
     }
 
+    // A problem of the preset whose header is the last one read.
     HvPresetReadProblem Problem(const std::string& name, bool kept) const
     {
         HvPresetReadProblem problem;
-        problem.line = lineNumber;
+        problem.line = headerLine;
         problem.name = name;
         problem.kept = kept;
         return problem;
@@ -603,6 +605,7 @@ private:
     TextScanner scanner {};
     char line[kHvPresetMaxLine + 1] = {};
     int lineNumber = 0;
+    int headerLine = 0;  // where the preset being read begins
     bool tooLong = false;
     bool hasNul = false;
     bool failed = false;

@@ -98,7 +98,7 @@ bool HvPresetWrite(FILE* file, const HvPreset* preset);
 // A preset of a file that the reader could not take as it stands.
 struct HvPresetReadProblem
 {
-    int line = 0;         // the line on which the damage was found
+    int line = 0;         // the line on which the preset (or the text left out) begins
     std::string name;     // its name as far as it could be read; empty when none
     bool kept = false;    // kept with the values it has (the rest 0); otherwise left out
     std::string message;  // the reader's line-numbered text

@@ -217,6 +217,7 @@ TEST(PresetFileRead, ADamagedPresetIsLeftOutAndReadingGoesOnAtTheNextHeader)
         EXPECT_STREQ(r.presets[1]->name, "B");
         EXPECT_FLOAT_EQ(r.presets[1]->values[1], 6.0f);
         ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].line, 4) << "where the damaged preset or text begins";
         EXPECT_EQ(report.problems[0].message, c.error);
         EXPECT_EQ(report.problems[0].name, c.name);
         EXPECT_FALSE(report.problems[0].kept);

@@ -125,7 +125,7 @@ protected:
     static void WriteFile(const std::string& text)
     {
         ASSERT_TRUE(UserPresetFile().getParentDirectory().createDirectory());
-        ASSERT_TRUE(UserPresetFile().replaceWithText(text, false, false, "\n"));
+        ASSERT_TRUE(UserPresetFile().replaceWithData(text.data(), text.size()));
     }
 
     HvPluginPresetMgr& Mgr() { return editor->Manager(); }
@@ -700,13 +700,14 @@ TEST_F(UserPresetFileTest, AFifoSwappedInWhileTheFileIsOpenedIsNeverWaitedOn)
 TEST_F(UserPresetFileTest, AFileReadInPartIsToldOnceWithWhatWasLeftOutAndWhereTheCopyIs)
 {
     const std::string longName(200, 'L');
-    WriteFile(Preset("Good") + "stray text\n" + PresetAt(longName.c_str(), -30) + Preset("Say \"hi\"") + Preset("After"));
+    WriteFile(Preset("Good") + "stray text\n" + PresetAt(longName.c_str(), -30) + Preset("Say \"hi\"")
+              + Preset("Caf\xe9 \"x\"") + Preset("After"));
     Open();
     EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
     const juce::File copy = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak");
     const juce::String notice = Mgr().TakeFileNotice();
     EXPECT_EQ(notice, "Your user preset file could not be read whole. Left out: the text at line 4, \""
-                          + juce::String::repeatedString("L", 40) + "...\" (line 5), \"Say \"hi\"\" (line 8)."
+                          + juce::String::repeatedString("L", 40) + "...\" (line 5), \"Say \"hi\"\" (line 8), \"Caf? \"x\"\" (line 11)."
                           + " The file as it was is kept as \"" + copy.getFullPathName() + "\".");
     EXPECT_TRUE(copy.existsAsFile());
     EXPECT_EQ(Mgr().TakeFileNotice(), juce::String()) << "once";
