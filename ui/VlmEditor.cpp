@@ -541,7 +541,11 @@ void VlmEditor::buttonClicked(juce::Button* button)
         }
     for (size_t k = 0; k < stepButtons.size(); ++k)
         if (stepButtons[k].get() == button)
+        {
+            // The host may close the editor while it hears of the step.
             choices[k]->stepChoice(!juce::ModifierKeys::currentModifiers.isShiftDown());
+            return;
+        }
 }
 
 // ---------------------------------------------------------------------------
