@@ -159,7 +159,9 @@ uint64_t PixelDataBytes(const PngHeader& header)
 template <typename Use>
 void ForEachPixelDataChunk(const unsigned char* data, size_t size, Use use)
 {
-    for (size_t at = kPngSignatureSize; size - at >= 12;)
+    // A chunk is its length, its type, its data and a checksum (4 bytes each
+    // but the data); the last one may be cut short.
+    for (size_t at = kPngSignatureSize; at + 12 <= size;)
     {
         const uint32_t length = BigEndian32(data + at);
         const unsigned char* type = data + at + 4;
@@ -387,7 +389,12 @@ juce::Image HvReadPicture(const juce::File& file, const HvPictureFit& fit, juce:
         break;
     }
     const std::unique_ptr<char, FreeWithFree> owned(bytes);
-    return DecodePng(reinterpret_cast<const unsigned char*>(bytes), size, fit, reason);
+    return HvDecodePicture(bytes, size, fit, reason);
+}
+
+juce::Image HvDecodePicture(const void* data, size_t size, const HvPictureFit& fit, juce::String& reason)
+{
+    return DecodePng(static_cast<const unsigned char*>(data), size, fit, reason);
 }
 
 juce::Image HvLoadPicture(const juce::File& file, const HvPictureFit& fit)

@@ -46,6 +46,10 @@ const size_t kHvPictureFileMaxBytes = 32u << 20;
 // otherwise.
 juce::Image HvReadPicture(const juce::File& file, const HvPictureFit& fit, juce::String& reason);
 
+// The same for a file's bytes already in memory (reason without the file's
+// own reasons, from "not a PNG file" on).
+juce::Image HvDecodePicture(const void* data, size_t size, const HvPictureFit& fit, juce::String& reason);
+
 // HvReadPicture that logs a picture it cannot use: "image load failed: <full
 // path> (<reason>)" at level Critical under "HvComponents".
 juce::Image HvLoadPicture(const juce::File& file, const HvPictureFit& fit);
