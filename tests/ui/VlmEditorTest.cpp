@@ -468,7 +468,7 @@ TEST(EditorLifetime, ANewEditorShowsThePresetNameTheABSetsAndTheUndoOfTheLastOne
     editor.reset();
 }
 
-TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
+TEST(EditorWithoutPictures, EveryMissingPictureIsLoggedAndTheControlsStillWork)
 {
     const juce::File empty = NewFolder("no-pictures-");
     HvSetGuiFolderOverride(empty);
@@ -478,9 +478,14 @@ TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
         TestWindow window { VlmEditor::kWidth, VlmEditor::kHeight };
         auto editor = std::make_unique<VlmEditor>(processor);
         window.add(*editor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
-        // The five table strips, the knob strip, the step buttons and the nine
-        // tool bar buttons.
-        EXPECT_EQ(log.Count("image load failed: "), 16);
+        // Each picture the editor loads, by name: the step buttons' strip and
+        // the output meter's picture are loaded twice.
+        for (const juce::File& picture : ProbeFolder().findChildFiles(juce::File::findFiles, false, "*.png"))
+            EXPECT_TRUE(log.Contains("image load failed: "
+                                     + empty.getChildFile(picture.getFileName()).getFullPathName().toStdString()
+                                     + " (no such file)"))
+                << picture.getFileName();
+        EXPECT_EQ(log.Count("image load failed: "), 25);
         EXPECT_FALSE(editor->isOpaque());  // no panel to cover what lies under it
 
         processor.calls.clear();
