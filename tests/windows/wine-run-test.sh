@@ -69,18 +69,21 @@ fresh() {
   : > "$FAKE_WINE/queue"
 }
 
-chdir_race='1||wine: chdir to /tmp/.wine-0/server-803-2a : No such file or directory'
-tmpdir_race='1||wine: fixed a temporary directory error, please try running the same command again'
-not_found='53||wine: failed to open "C:\\tests\\gone.exe": c0000135'
-server_gone='1|stop-server|wine: a wine server seems to be running, but I cannot connect to it.'
+# What Wine 8 says when it could not start a program (queue lines).
+declare -A start_failure=(
+  [chdir_race]='1||wine: chdir to /tmp/.wine-0/server-803-2a : No such file or directory'
+  [tmpdir_race]='1||wine: fixed a temporary directory error, please try running the same command again'
+  [not_found]='53||wine: failed to open "C:\\tests\\gone.exe": c0000135'
+  [server_gone]='1|stop-server|wine: a wine server seems to be running, but I cannot connect to it.'
+)
 
-# case | queued start failures (separated by ;) | program (a shell command)
+# case | queued start failures (names above, separated by ;) | program (a shell command)
 #      | status | standard output | Wine starts | server starts | text on standard error
 while IFS='|' read -r case_name queued program status out starts servers err; do
   fresh
   IFS=';' read -r -a lines <<<"$queued"
   for line in "${lines[@]}"; do
-    [ -z "$line" ] || printf '%s\n' "${!line}" >> "$FAKE_WINE/queue"
+    [ -z "$line" ] || printf '%s\n' "${start_failure[$line]}" >> "$FAKE_WINE/queue"
   done
   got=0
   "$runner" sh -c "$program" > "$work/$case_name/out" 2> "$work/$case_name/err" || got=$?

@@ -32,7 +32,7 @@ if [ $# -lt 1 ]; then
 fi
 tries="${VLM_WINE_TRIES:-3}"
 linger="${VLM_WINE_SERVER_LINGER:-60}"
-prefix="${WINEPREFIX:-$HOME/.wine}"
+prefix="${WINEPREFIX:-${HOME:-}/.wine}"
 
 # What Wine's loader and its server connection say when the process never
 # got to run (extended regular expressions, one a line).
