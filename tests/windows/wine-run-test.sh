@@ -7,7 +7,8 @@
 #
 #   wine-run-test.sh
 #
-# The stand-in `wine` and `wineserver` lie first in PATH. The stand-in wine
+# The stand-in `wine`, `wineserver` and `sleep` lie first in PATH (the waits
+# between tries are logged, not waited). The stand-in wine
 # takes, for each program it is asked to start, the next line of a queue of
 # start failures ("STATUS|ACTION|MESSAGE": it writes MESSAGE to standard
 # error and ends with STATUS; ACTION stop-server stops the server first); with
@@ -51,7 +52,11 @@ if [ -n "$failure" ]; then
 fi
 exec "$@"
 EOF
-chmod +x "$work/bin/wine" "$work/bin/wineserver"
+cat > "$work/bin/sleep" <<'EOF'
+#!/usr/bin/env bash
+echo "wait $*" >> "$FAKE_WINE/log"
+EOF
+chmod +x "$work/bin/wine" "$work/bin/wineserver" "$work/bin/sleep"
 export PATH="$work/bin:$PATH"
 
 failures=0
@@ -73,13 +78,15 @@ fresh() {
 declare -A start_failure=(
   [chdir_race]='1||wine: chdir to /tmp/.wine-0/server-803-2a : No such file or directory'
   [tmpdir_race]='1||wine: fixed a temporary directory error, please try running the same command again'
+  [no_kernel32]='53||wine: could not load kernel32.dll, status c0000135'
   [not_found]='53||wine: failed to open "C:\\tests\\gone.exe": c0000135'
   [server_gone]='1|stop-server|wine: a wine server seems to be running, but I cannot connect to it.'
 )
 
 # case | queued start failures (names above, separated by ;) | program (a shell command)
-#      | status | standard output | Wine starts | server starts | text on standard error
-while IFS='|' read -r case_name queued program status out starts servers err; do
+#      | status | standard output | Wine starts | server starts | waits before the tries
+#      | text on standard error
+while IFS='|' read -r case_name queued program status out starts servers waits err; do
   fresh
   IFS=';' read -r -a lines <<<"$queued"
   for line in "${lines[@]}"; do
@@ -91,20 +98,23 @@ while IFS='|' read -r case_name queued program status out starts servers err; do
   [ "$(cat "$work/$case_name/out")" = "$out" ] || fail "output \"$(cat "$work/$case_name/out")\", not \"$out\""
   [ "$(count '^start ')" -eq "$starts" ] || fail "$(count '^start ') starts, not $starts"
   [ "$(count "^server started for $WINEPREFIX\$")" -eq "$servers" ] || fail "$(count '^server started') server starts, not $servers"
+  [ "$(sed -n 's/^wait //p' "$FAKE_WINE/log" | paste -s -d ' ')" = "$waits" ] \
+    || fail "waits \"$(sed -n 's/^wait //p' "$FAKE_WINE/log" | paste -s -d ' ')\", not \"$waits\""
   [ -z "$err" ] || grep -qF -e "$err" "$work/$case_name/err" || fail "standard error lacks \"$err\": $(cat "$work/$case_name/err")"
   [ "$(head -n 1 "$FAKE_WINE/log")" = "server started for $WINEPREFIX" ] || fail "the server was not started first"
   [ "$(count '^services with output to /dev/null$')" -eq "$servers" ] || fail "not one services start on /dev/null per server start"
   [ "$(count 'without a server\|unexpected')" -eq 0 ] || fail "$(cat "$FAKE_WINE/log")"
 done <<'CASES'
-runs at once||echo ran; echo said >&2|0|ran|1|1|said
-a failing test is not run again||echo "[  FAILED  ] A.B"; exit 1|1|[  FAILED  ] A.B|1|1|
-a silent failure without Wine's word is not run again||echo oops >&2; exit 1|1||1|1|oops
-a started program that names a Wine start failure is not run again||echo started; echo 'wine: failed to open "x.exe": c0000135' >&2; exit 53|53|started|1|1|
-its exit status passes through||exit 7|7||1|1|
-a server that another process was starting|chdir_race|echo ran|0|ran|2|1|Wine did not start sh (status 1: wine: chdir to
-a temporary directory error twice|tmpdir_race;tmpdir_race|echo ran|0|ran|3|1|try 3 of 3
-a program that never starts is tried three times|not_found;not_found;not_found;not_found|echo ran|53||3|1|c0000135
-a server that went away is started again|server_gone|echo ran|0|ran|2|2|cannot connect
+runs at once||echo ran; echo said >&2|0|ran|1|1||said
+a failing test is not run again||echo "[  FAILED  ] A.B"; exit 1|1|[  FAILED  ] A.B|1|1||
+a silent failure without Wine's word is not run again||echo oops >&2; exit 1|1||1|1||oops
+a started program that names a Wine start failure is not run again||echo started; echo 'wine: failed to open "x.exe": c0000135' >&2; exit 53|53|started|1|1||
+its exit status passes through||exit 7|7||1|1||
+a server that another process was starting|chdir_race|echo ran|0|ran|2|1|1|Wine did not start sh (status 1: wine: chdir to
+a temporary directory error twice|tmpdir_race;tmpdir_race|echo ran|0|ran|3|1|1 2|try 3 of 5 in 2 s
+a prefix that another process is setting up|no_kernel32;no_kernel32;no_kernel32|echo ran|0|ran|4|1|1 2 4|could not load kernel32.dll
+a program that never starts is tried five times|not_found;not_found;not_found;not_found;not_found;not_found|echo ran|53||5|1|1 2 4 8|c0000135
+a server that went away is started again|server_gone|echo ran|0|ran|2|2|1|cannot connect
 CASES
 
 # A server that already runs (tools/windows/build.sh keeps one) is used as

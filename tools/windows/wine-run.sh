@@ -15,22 +15,28 @@
 #   ready instead of racing to start it. A server started here ends
 #   VLM_WINE_SERVER_LINGER seconds (default 60) after its last program.
 # - A program that Wine failed to start is run again, up to VLM_WINE_TRIES
-#   times in all (default 3). Wine failed to start it when it ended with a
-#   non-zero status, wrote nothing to its standard output, and Wine's loader
-#   said why on standard error. Wine 8 (Debian 12) on a prefix whose server
-#   is being started by another process ends with status 1 and says
-#   "wine: chdir to /tmp/.wine-UID/server-...: No such file or directory" or
-#   "wine: fixed a temporary directory error, please try running the same
-#   command again"; a program or library it cannot load ends with status 53
-#   (the low byte of c0000135) and "wine: failed to open ...: c0000135". A
-#   program that started is never run again, whatever its result.
+#   times in all (default 5), after 1, 2, 4, 8 seconds (the first wait is
+#   VLM_WINE_RETRY_DELAY, default 1; each next one twice as long). Wine
+#   failed to start it when it ended with a non-zero status, wrote nothing
+#   to its standard output, and Wine's loader said why on standard error.
+#   Wine 8 (Debian 12) on a cold prefix that another process is setting up
+#   says, for a program started meanwhile: "wine: chdir to
+#   /tmp/.wine-UID/server-...: No such file or directory" or "wine: fixed a
+#   temporary directory error, please try running the same command again"
+#   (status 1) while the server starts, and "wine: could not load
+#   kernel32.dll, status c0000135" (status 53, the low byte of c0000135)
+#   until the prefix's system folder is complete, which takes seconds; a
+#   program it cannot find ends with 53 and "wine: failed to open ...:
+#   c0000135". A program that started is never run again, whatever its
+#   result.
 set -u
 
 if [ $# -lt 1 ]; then
   echo "usage: $0 PROGRAM.exe [ARGUMENTS...]" >&2
   exit 2
 fi
-tries="${VLM_WINE_TRIES:-3}"
+tries="${VLM_WINE_TRIES:-5}"
+delay="${VLM_WINE_RETRY_DELAY:-1}"
 linger="${VLM_WINE_SERVER_LINGER:-60}"
 prefix="${WINEPREFIX:-${HOME:-}/.wine}"
 
@@ -84,5 +90,9 @@ while :; do
   fi
   reason="$(grep -E -m 1 -e "$start_failures" "$work/err")" || exit "$status"
   attempt=$((attempt + 1))
-  echo "wine-run: Wine did not start $1 (status $status: $reason); try $attempt of $tries" >&2
+  echo "wine-run: Wine did not start $1 (status $status: $reason); try $attempt of $tries in $delay s" >&2
+  # Wine tells no one when another process has finished setting up the
+  # prefix: the waits grow until it has.
+  sleep "$delay"
+  delay=$((delay * 2))
 done
