@@ -129,9 +129,8 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
       blueFont(GuiFile("Halvorn_STANDARDS_displayfont_blue.png")),
       selectionFont(GuiFile("Halvorn_STANDARDS_displayfont_blueneg.png")),
       redFont(GuiFile("Halvorn_STANDARDS_displayfont_red.png")),
-      presetBank(HvPresetMgr::initFromDesc(VlmPluginDesc)),
-      presetMgr(std::make_unique<HvPluginPresetMgr>(processorToEdit, *this)),
-      menuBar(std::make_unique<HvPluginMenuBar>(*presetMgr, *this, &blueFont)),
+      presetMgr(processorToEdit.getPresetManager()),
+      menuBar(std::make_unique<HvPluginMenuBar>(presetMgr, *this, &blueFont)),
       vertAxisCtl(*this),
       horizAxisCtl(*this),
       leftPeak(kMeterFloor, kPeakFallRate),
@@ -156,8 +155,8 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
     addMeters();
     makeThresholdMarker();
 
-    presetMgr->AddBank(presetBank.get());
-    presetMgr->ReloadUserPresets();
+    presetMgr.SetEditor(this);
+    presetMgr.ReloadUserPresets();
 
     addAndMakeVisible(*menuBar);
     // The panel and the grid lie under everything that moves: each is drawn
@@ -206,6 +205,9 @@ VlmEditor::~VlmEditor()
     for (auto& knob : knobs)
         knob->setLookAndFeel(nullptr);
     processor.removeChangeListener(this);
+    // The manager stays with the processor; it tells this editor nothing more.
+    if (presetMgr.GetEditor() == this)
+        presetMgr.SetEditor(nullptr);
 }
 
 void VlmEditor::loadTableStrips()
@@ -341,6 +343,11 @@ void VlmEditor::timerCallback()
     // On Linux the host lends this thread its run loop once a view is open:
     // a latency change the engine noted can only reach the host from here.
     processor.deliverPendingLatency();
+    // The host may close the editor while it hears of the enable.
+    const juce::Component::SafePointer<VlmEditor> alive(this);
+    processor.deliverPendingEnable();
+    if (alive == nullptr)
+        return;
     parameterChanged();
     readMeters();
     repaintChangedBars();

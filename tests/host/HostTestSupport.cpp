@@ -52,6 +52,30 @@ juce::File TestFolder()
     return folder;
 }
 
+VerboseLogHome::VerboseLogHome() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
+{
+    home = TestFolder().getNonexistentChildFile("log-home-", "", false);
+    folder = home.getChildFile(".config/Halvorn/Velmora 6");
+    EXPECT_TRUE(folder.createDirectory().wasOk());
+    EXPECT_TRUE(folder.getChildFile("Velmora 6 Prefs.xml")
+                    .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"LogLevel\" val=\"5\"/>\n"
+                                     "  <VALUE name=\"LogFlushLevel\" val=\"5\"/>\n</PROPERTIES>\n"));
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+}
+
+VerboseLogHome::~VerboseLogHome()
+{
+    setenv("HOME", previous.toRawUTF8(), 1);
+}
+
+juce::StringArray VerboseLogHome::LogLines() const
+{
+    juce::StringArray lines;
+    lines.addLines(LogFile().loadFileAsString());
+    return lines;
+}
+
 std::unique_ptr<HostedPlugin> LoadPluginUnderTest()
 {
     juce::String error;
@@ -73,6 +97,20 @@ juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin)
     const juce::MemoryBlock chunk = plugin.SaveComponentState();
     const int64_t size = PluginStateSizeInJuceChunk(chunk);
     return size < 0 ? chunk : juce::MemoryBlock(chunk.getData(), static_cast<size_t>(size));
+}
+
+float StoredValue(HostedPlugin& plugin, int index)
+{
+    const juce::MemoryBlock chunk = OwnStateChunk(plugin);
+    const size_t at = 4 * static_cast<size_t>(index);
+    if (index < 0 || chunk.getSize() < at + 4)
+        return -1.0f;
+    juce::uint32 bits = 0;
+    memcpy(&bits, static_cast<const char*>(chunk.getData()) + at, 4);
+    bits = juce::ByteOrder::swapIfBigEndian(bits);
+    float value = 0.0f;
+    memcpy(&value, &bits, 4);
+    return value;
 }
 
 juce::MemoryBlock FloatChunk(const std::vector<float>& values)

@@ -24,6 +24,9 @@ std::vector<float> ParameterValues(const HostedPlugin& plugin);
 
 // The module's own state chunk: its values, without JUCE's trailer.
 juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin);
+// The value the module stores for parameter `index` in its own chunk; -1
+// when the chunk holds none.
+float StoredValue(HostedPlugin& plugin, int index);
 // Floats as a little-endian chunk, as the module stores its values.
 juce::MemoryBlock FloatChunk(const std::vector<float>& values);
 
@@ -32,6 +35,26 @@ juce::MemoryBlock FloatChunk(const std::vector<float>& values);
 // came to hold. A report that must reach the host is waited for with this,
 // never for a fixed time.
 bool SettleUntilLatency(const HostedPlugin& plugin, int latency);
+
+// A HOME of its own whose preferences turn the module's log on at level 5,
+// every line flushed at once; the process's HOME comes back afterwards.
+// Made before the module is loaded (the first instance opens the log).
+class VerboseLogHome
+{
+public:
+    VerboseLogHome();
+    ~VerboseLogHome();
+    VerboseLogHome(const VerboseLogHome&) = delete;
+    VerboseLogHome& operator=(const VerboseLogHome&) = delete;
+
+    juce::File LogFile() const { return folder.getChildFile("Velmora 6 log.txt"); }
+    juce::StringArray LogLines() const;
+
+private:
+    juce::String previous;
+    juce::File home;
+    juce::File folder;
+};
 
 // A fixture with the module loaded.
 class HostedPluginTest : public ::testing::Test

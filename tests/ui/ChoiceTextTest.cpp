@@ -111,7 +111,7 @@ TEST_F(ChoiceFixture, MenuOffersEveryChoiceWithTheCurrentOneTicked)
     }
 }
 
-TEST_F(ChoiceFixture, ChoosingFromTheMenuWritesOutsideAGesture)
+TEST_F(ChoiceFixture, ChoosingFromTheMenuIsAnEditOfItsOwn)
 {
     const int i = 6;
     const int n = maxOf(i) - minOf(i);
@@ -124,8 +124,8 @@ TEST_F(ChoiceFixture, ChoosingFromTheMenuWritesOutsideAGesture)
     window.release(*choices[0], { 32, 12 });
     ASSERT_TRUE(script.finished());
 
-    ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostValue", "editBegin",
-                                                             "editSet", "editEnd" }));
+    ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostBegin", "hostValue",
+                                                             "hostEnd", "editBegin", "editSet", "editEnd" }));
     EXPECT_EQ(processor.calls[0].index, i);
     EXPECT_FLOAT_EQ(processor.calls[0].value, 2.0f / n);
     EXPECT_FLOAT_EQ(processor.getParamValue(i), static_cast<float>(minOf(i) + 2));
@@ -176,8 +176,8 @@ TEST_F(ChoiceFixture, SteppingWrapsAtBothEndsAndWritesAPlainValue)
             processor.setFromHost(i, static_cast<float>(c.from));
             const int messagesBefore = changeMessages();
             choices[i - 6]->stepChoice(c.forward);
-            ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setValueNotifyingHost", "hostValue", "editBegin",
-                                                                     "editSet", "editEnd" }));
+            ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setValueNotifyingHost", "hostBegin", "hostValue",
+                                                                     "hostEnd", "editBegin", "editSet", "editEnd" }));
             EXPECT_FLOAT_EQ(processor.calls[0].value, static_cast<float>(c.to));
             EXPECT_FLOAT_EQ(processor.getParamValue(i), static_cast<float>(c.to));
             EXPECT_EQ(choices[i - 6]->getText(), textFor(i));

@@ -70,7 +70,7 @@ TEST_F(EditTextFixture, ShowsItsParameterWithUnit)
     EXPECT_EQ(shownText(text()), text().getText().toStdString());
 }
 
-TEST_F(EditTextFixture, TypedValueCommitsOnReturnAsOneEditOutsideAGesture)
+TEST_F(EditTextFixture, TypedValueCommitsOnReturnAsOneEditOfItsOwn)
 {
     struct Case { int k; const char* typed; float plain; };
     const float thresholdMin = param(2).getMinValue();
@@ -94,11 +94,11 @@ TEST_F(EditTextFixture, TypedValueCommitsOnReturnAsOneEditOutsideAGesture)
         EXPECT_TRUE(window.key(juce::KeyPress::returnKey));
 
         const float v = param(index).toNormalized(c.plain);
-        ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostValue", "editBegin",
-                                                                 "editSet", "editEnd" }));
+        ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostBegin", "hostValue",
+                                                                 "hostEnd", "editBegin", "editSet", "editEnd" }));
         EXPECT_EQ(processor.calls[0].index, index);
         EXPECT_FLOAT_EQ(processor.calls[0].value, v);
-        EXPECT_FLOAT_EQ(processor.calls[3].value, c.plain);
+        EXPECT_FLOAT_EQ(processor.calls[5].value, c.plain);
         EXPECT_NEAR(processor.getParamValue(index), c.plain, 1e-3);
         EXPECT_EQ(t.getText(), param(index).getTextForValue(v));
         EXPECT_EQ(focused(), nullptr);
@@ -126,7 +126,8 @@ TEST_F(EditTextFixture, EveryCommitKeyWritesAndMovesFocusItsWay)
         EXPECT_TRUE(window.key(c.code, c.mods));
         EXPECT_NEAR(processor.getParamValue(3), 6.0f, 1e-3);
         EXPECT_EQ(processor.count("setNormalizedNotifyingHost"), 1);
-        EXPECT_EQ(processor.count("hostBegin"), 0);
+        EXPECT_EQ(processor.count("hostBegin"), 1);  // an edit of its own, as one click's
+        EXPECT_EQ(processor.count("hostEnd"), 1);
         EXPECT_EQ(focused(), c.focusAfter < 0 ? nullptr : texts[c.focusAfter].get());
         if (c.focusAfter >= 0)
         {

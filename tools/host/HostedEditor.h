@@ -24,7 +24,10 @@ public:
     juce::AudioProcessorEditor& Editor() { return *editor; }
     // The view's area on the X screen, in physical pixels.
     juce::Rectangle<int> ScreenArea() const;
-    // What the screen shows of the view, as a PNG file.
+    // What the screen shows of the view now; invalid with `error` set when
+    // it cannot be read.
+    juce::Image Grab(juce::String& error) const;
+    // The same, as a PNG file.
     bool WriteScreenshot(const juce::File& file, juce::String& error) const;
 
 private:

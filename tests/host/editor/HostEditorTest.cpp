@@ -6,9 +6,7 @@
 // written as PNG. Opening views of two instances at once, or one many times,
 // leaves the audio as it is without them.
 #include "DemoSignal.h"
-#include "HostTestSupport.h"
-#include "HostedEditor.h"
-#include "HostRuntime.h"
+#include "HostEditorSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,99 +18,6 @@ namespace
 {
 const int kThreshold = 2;
 const int kRatio = 3;
-
-// What the host hears of one parameter.
-class ParameterWatch : public juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit ParameterWatch(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~ParameterWatch() override { parameter.removeListener(this); }
-
-    void parameterValueChanged(int, float) override { ++values; }
-    void parameterGestureChanged(int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-    int values = 0;
-    int begins = 0;
-    int ends = 0;
-};
-
-// xdotool's commands, chained in one run.
-bool Xdotool(const juce::StringArray& commands)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray(commands);
-    juce::String output;
-    const bool ok = RunWhilePumping(command, 20000, output);
-    EXPECT_TRUE(ok) << output;
-    return ok;
-}
-
-// The plug-in's own X window: the innermost visible window of the view's
-// size (the host's window and its embedding window come before it).
-juce::String ViewWindow()
-{
-    juce::String list;
-    RunWhilePumping({ "xdotool", "search", "--onlyvisible", "--name", ".*" }, 20000, list);
-    juce::String found;
-    for (const juce::String& id : juce::StringArray::fromLines(list.trim()))
-    {
-        juce::String geometry;
-        RunWhilePumping({ "xdotool", "getwindowgeometry", id.trim() }, 20000, geometry);
-        if (geometry.contains("768x268"))
-            found = id.trim();
-    }
-    return found;
-}
-
-juce::String At(int value)
-{
-    return juce::String(value);
-}
-
-// xdotool has ended when its X events are sent, not when the view has taken
-// them: the message loop runs until what they cause has arrived (a minute at
-// most, for a loaded machine), then a little longer, so that a second,
-// unwanted effect would be seen too. While it waits, the pointer moves by a
-// pixel now and then, as a hand on the mouse does: an X event that a round
-// trip of the view's painting has already read off the connection waits in
-// Xlib's queue until the next event makes the connection readable (a view
-// that paints on its own gets that event from its painting; this one is idle).
-template <typename Done>
-void PumpUntil(Done done)
-{
-    for (int waited = 0, nudge = 1; waited < 60000 && !done(); waited += 10)
-    {
-        HostRuntime::PumpMessages(10);
-        if (waited % 1000 == 990)
-        {
-            Xdotool({ "mousemove_relative", "--", At(nudge), "0" });
-            nudge = -nudge;
-        }
-    }
-    HostRuntime::PumpMessages(100);
-}
-
-struct HostEditorFixture : public HostedPluginTest
-{
-    void SetUp() override
-    {
-        HostedPluginTest::SetUp();
-        plugin->Prepare(48000.0, 512);
-        juce::String error;
-        editor = HostedEditor::Open(*plugin, error);
-        ASSERT_NE(editor, nullptr) << error;
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        HostedPluginTest::TearDown();
-    }
-    // A point of the view, on the screen.
-    juce::Point<int> onScreen(int x, int y) const { return editor->ScreenArea().getPosition() + juce::Point<int>(x, y); }
-
-    std::unique_ptr<HostedEditor> editor;
-};
 }
 
 TEST_F(HostEditorFixture, TheViewIsTheProductsOwnAtItsFixedSize)
@@ -135,12 +40,7 @@ TEST_F(HostEditorFixture, DraggingTheThresholdKnobIsOneGestureTheHostSees)
     juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
     const float before = threshold.getValue();
     ParameterWatch watch(threshold);
-    // The threshold knob's centre; a drag upwards raises it.
-    const juce::Point<int> knob = onScreen(655 + 22, 101 + 18);
-    ASSERT_TRUE(Xdotool({ "mousemove", At(knob.x), At(knob.y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
-                          "mousemove", At(knob.x), At(knob.y - 10), "sleep", "0.05", "mousemove", At(knob.x),
-                          At(knob.y - 25), "sleep", "0.05", "mousemove", At(knob.x), At(knob.y - 40), "sleep", "0.1",
-                          "mouseup", "1" }));
+    ASSERT_TRUE(dragThresholdKnobUp());
     PumpUntil([&] { return watch.ends >= 1; });
     EXPECT_GT(threshold.getValue(), before);
     EXPECT_GT(watch.values, 1);
@@ -168,9 +68,11 @@ TEST_F(HostEditorFixture, AValueTypedIntoAValueTextReachesTheHost)
                           "type", "--delay", "50", "4" }));
     // Everything after a type is typed: the commit goes on its own.
     ASSERT_TRUE(Xdotool({ "key", "Return" }));
-    PumpUntil([&] { return std::abs(ratio.getValue() - expected) <= 1e-4f; });
+    PumpUntil([&] { return std::abs(ratio.getValue() - expected) <= 1e-4f && watch.ends >= 1; });
     EXPECT_NEAR(ratio.getValue(), expected, 1e-4);
-    EXPECT_EQ(watch.begins, 0);  // a typed value is no drag
+    // A typed value is no drag, but an edit of its own all the same.
+    EXPECT_EQ(watch.begins, 1);
+    EXPECT_EQ(watch.ends, 1);
     EXPECT_GE(watch.values, 1);
 }
 
@@ -185,19 +87,8 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
         watches.push_back(std::make_unique<ParameterWatch>(*plugin->Parameter(i)));
         before.push_back(plugin->Parameter(i)->getValue());
     }
-    // The preset menu's button on the tool bar; its menu opens as the mouse
-    // button goes down, and takes the keys meanwhile: into "Factory", down to
-    // its last preset, Return. The keys must come in the same xdotool run:
-    // the menu's loop runs inside the message pump that waits for it. The run
-    // waits for the menu's window ("menu") to show, then types through XTEST
-    // (window 0: whatever has the focus, as a person's keys would).
-    const juce::Point<int> button = onScreen(430 + 20, 15);
-    const juce::String view = ViewWindow();
-    ASSERT_TRUE(view.isNotEmpty());
-    ASSERT_TRUE(Xdotool({ "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep", "0.2",
-                          "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync", "--onlyvisible",
-                          "--name", "^menu$", "key", "--window", "0", "--delay", "60", "Down", "Right", "Down",
-                          "Down", "Down", "Return" }));
+    // The last factory preset.
+    ASSERT_TRUE(pickFactoryPreset(3));
     juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
     juce::AudioProcessorParameter& ratio = *plugin->Parameter(kRatio);
     PumpUntil([&] { return std::abs(threshold.getValue() - threshold.getValueForText("-24")) <= 1e-4f; });
@@ -206,8 +97,14 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
         if (std::abs(plugin->Parameter(i)->getValue() - before[static_cast<size_t>(i)]) > 1e-4f)
         {
             ++changed;
+            // Each value the preset changes is an edit of its own.
             EXPECT_GE(watches[static_cast<size_t>(i)]->values, 1) << "parameter " << i;
-            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 0) << "a preset load is no drag";
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 1) << "parameter " << i;
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->ends, 1) << "parameter " << i;
+        }
+        else
+        {
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 0) << "parameter " << i << " kept its value";
         }
     EXPECT_GT(changed, 0);
     // The last factory preset, "Mild Gate": threshold -24 dB, ratio 2:1.
