@@ -8,7 +8,14 @@
 // Arguments: host buffer, channels, sample rate, monitor (the section's
 // removed signal computed too). Counters: rtf (seconds of audio per second of
 // CPU) and ms_per_s (CPU milliseconds per second of audio).
+//
+// Two of the section's loops also run alone over the same program, in place
+// and under flush-to-zero: a band-limit cascade (the five sections of the
+// 10th-order low-pass at 1613 Hz, stereo) and the buzz comb at 100 Hz
+// (removing mode, stereo). Argument: the call length.
 #include "BenchGate.h"
+#include "BwFilter.h"
+#include "DeBuzzFx.h"
 #include "HumBuzz.h"
 #include "HvRestC.h"
 #include "RestParamTable.h"
@@ -115,7 +122,47 @@ void HumArgs(benchmark::internal::Benchmark* b)
             b->Args({ buffer, 2, 48000, monitor });
 }
 
+// The program through run(in place, n) in calls of the given length.
+template <typename Run>
+void RunInCalls(benchmark::State& state, Run run)
+{
+    const bench::Program& program = bench::ProgramFor(48000.0, 2);
+    const int64_t len = state.range(0);
+    std::vector<float> work[2] = { std::vector<float>(size_t(len)), std::vector<float>(size_t(len)) };
+    float* io[2] = { work[0].data(), work[1].data() };
+    const MxcsrFlushScope flush;
+    for (auto _ : state) {
+        for (int64_t pos = 0; pos < program.length; pos += len) {
+            const int64_t n = std::min(len, program.length - pos);
+            for (int c = 0; c < 2; ++c)
+                std::memcpy(io[c], program.ch[c].data() + pos, size_t(n) * sizeof(float));
+            run(io, n);
+        }
+        benchmark::DoNotOptimize(work[0].data());
+        benchmark::ClobberMemory();
+    }
+    bench::SetRealtimeCounters(state);
+}
+
+void BM_BandLimitCascade(benchmark::State& state)
+{
+    SosCascade* cascade = SosCascadeCreate(2, BwDesignCapacity());
+    SosCascadeLoad(cascade, *kBwFilterDesignTable[0].set->lowpass[100]);
+    RunInCalls(state, [cascade](float* io[2], int64_t n) { SosCascadeProcess(cascade, io, io, uint64_t(n)); });
+    SosCascadeFree(cascade);
+}
+
+void BM_BuzzComb(benchmark::State& state)
+{
+    std::unique_ptr<DeBuzzFx, FxDeleter> comb(new DeBuzzFx(48000.0f, 2, kDeBuzzRemove));
+    FxParamSetPending(&comb->freqParam, 100);
+    FxParamSetPending(&comb->widthParam, 40);
+    RunInCalls(state, [&comb](float* io[2], int64_t n) { comb->Run(io, io, n); });
+}
+
 BENCHMARK(BM_HumSection)->Apply(HumArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLimitCascade)->ArgName("buffer")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuzzComb)->ArgName("buffer")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineWithHum)->Apply(HumArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

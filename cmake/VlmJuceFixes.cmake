@@ -60,6 +60,11 @@ function(vlm_apply_juce_fixes target fixes_dir)
   # 3. A process call longer than the prepared block is processed in pieces,
   #    and the scratch buffers hold a usable block when a host declares none.
   # 4. The edit controller ignores a parameter value that is not a number.
+  # 5. The host hears of edits (begin, perform, end) on its own UI thread,
+  #    as it hears of restarts (juce_VST3Common.h above).
+  # 6. While the host's change of one parameter is applied, only that
+  #    parameter's echo is held back: a parameter the plug-in changes with it
+  #    (the gate's enable, which the bypass inverts) reaches the host.
   file(READ "${snippets}/state-trailer-check.inc" trailer_check)
   file(READ "${snippets}/process-in-pieces.inc" process_in_pieces)
   file(READ "${snippets}/prepared-block-size.inc" prepared_block_size)
@@ -81,7 +86,19 @@ function(vlm_apply_juce_fixes target fixes_dir)
     "        bufferMapper.prepare (bufferSize);"
     "        preparedBlockSize = jmax (bufferSize, kMinPreparedBlockSize);\n        bufferMapper.prepare (preparedBlockSize);"
     "            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)"
-    "            // A value that is not a number is no value: the edit\n            // controller keeps what it had, as the processor does.\n            if (! std::isfinite (v))\n                return false;\n\n            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)")
+    "            // A value that is not a number is no value: the edit\n            // controller keeps what it had, as the processor does.\n            if (! std::isfinite (v))\n                return false;\n\n            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)"
+    "        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())\n            beginEdit (vstParamId);"
+    "        if (! inSetState && (MessageManager::getInstance()->isThisTheMessageThread() || HvIsHostUiThread()))\n            beginEdit (vstParamId);"
+    "        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())\n            endEdit (vstParamId);"
+    "        if (! inSetState && (MessageManager::getInstance()->isThisTheMessageThread() || HvIsHostUiThread()))\n            endEdit (vstParamId);"
+    "        if (inParameterChangedCallback || inSetState)\n            return;\n\n        if (MessageManager::getInstance()->isThisTheMessageThread())\n        {"
+    "        if ((inParameterChangedCallback && isEchoOfHostChange (vstParamId)) || inSetState)\n            return;\n\n        if (MessageManager::getInstance()->isThisTheMessageThread() || HvIsHostUiThread())\n        {"
+    "    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)\n    {"
+    "    bool isEchoOfHostChange (Vst::ParamID vstParamId) const\n    {\n        return parameterChangedByHost == nullptr\n            || audioProcessor->getParamForVSTParamID (vstParamId) == parameterChangedByHost;\n    }\n\n    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)\n    {"
+    "static thread_local bool inParameterChangedCallback = false;"
+    "static thread_local bool inParameterChangedCallback = false;\n// The parameter whose change by the host is being applied on this thread.\nstatic thread_local const AudioProcessorParameter* parameterChangedByHost = nullptr;"
+    "    const InParameterChangedCallbackSetter scopedSetter { inParameterChangedCallback };\n    param.setValueNotifyingHost (newValue);"
+    "    const InParameterChangedCallbackSetter scopedSetter { inParameterChangedCallback };\n    const ScopedValueSetter<const AudioProcessorParameter*> changedByHost { parameterChangedByHost, &param };\n    param.setValueNotifyingHost (newValue);")
   vlm_copy_with_replacements(
     "${modules}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     "${wrapper_dir}/juce_audio_plugin_client_VST3.cpp"

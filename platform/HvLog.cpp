@@ -1,7 +1,8 @@
 // The process-wide diagnostic log. No lock of its own: a line is assembled in
 // the caller's buffer and handed to the writer in one call (the stream's own
 // lock keeps lines whole); the settings are atomics read without a lock.
-// Lines of threads that may not block go through the ring of HvLogQueue.cpp.
+// Lines of threads that may not block go through the ring of HvLogQueue.cpp,
+// and the log file is HvLogFile.cpp's.
 #include "HvLog.h"
 
 #include "HvLogInternal.h"
@@ -18,11 +19,10 @@ std::atomic<int> gDecor { kHvLogDecorTime | kHvLogDecorTag | kHvLogDecorNewlineA
 std::atomic<int> gFlushLevel { kHvLogError };
 std::atomic<unsigned> gLastThread { 0 };
 
-// Writer and file change only on the message thread while instances are
-// created or destroyed; the audio thread only reads them.
+// The writer changes only on the message thread while instances are created
+// or destroyed; the audio thread only reads it.
 std::atomic<HvLogWriter> gWriter { nullptr };
 std::atomic<void*> gWriterArg { nullptr };
-std::atomic<FILE*> gFile { nullptr };
 
 const char kTooLarge[] = "*log message too large*\n";
 
@@ -186,11 +186,7 @@ void hvlog::WriteLine(int level, const char* line)
     const HvLogWriter writer = gWriter.load(std::memory_order_acquire);
     if (writer == nullptr)
         return;
-    void* arg = gWriterArg.load(std::memory_order_acquire);
-    writer(arg, level, line);
-    FILE* file = gFile.load(std::memory_order_acquire);
-    if (level <= HvLogGetFlushLevel() && writer == HvLogFileWriter && file != nullptr && arg == file)
-        HvPlatformFlushFile(file);
+    writer(gWriterArg.load(std::memory_order_acquire), level, line);
 }
 
 void hvlog::WriteFormatted(const char* tag, int level, const char* format, ...)
@@ -230,38 +226,6 @@ void HvLogSetWriter(HvLogWriter writer, void* arg)
     // Whoever sets up the output is a thread that may block on it.
     if (writer != nullptr)
         HvLogAllowBlockingIo();
-}
-
-void HvLogFileWriter(void* file, int, const char* line)
-{
-    if (file != nullptr)
-        fputs(line, static_cast<FILE*>(file));
-}
-
-bool HvLogOpenFile(const char* path)
-{
-    HvLogClose();
-    FILE* f = HvPlatformOpenRegularFileToAppend(path);
-    if (f == nullptr)
-        return false;
-    gFile.store(f, std::memory_order_release);
-    HvLogUseFile();
-    return true;
-}
-
-void HvLogUseFile()
-{
-    FILE* f = gFile.load(std::memory_order_acquire);
-    if (f != nullptr)
-        HvLogSetWriter(HvLogFileWriter, f);
-}
-
-void HvLogClose()
-{
-    HvLogSetWriter(nullptr, nullptr);  // the file still gets what was queued
-    FILE* f = gFile.exchange(nullptr, std::memory_order_acq_rel);
-    if (f != nullptr && f != stdout)
-        fclose(f);
 }
 
 bool HvLogIsOpen()

@@ -46,6 +46,16 @@ enum
     kHvLogRepeatTextSize = 64       // the start of a repeating line, quoted in its report
 };
 
+// The log file's bound. It never grows past kHvLogFileMaxBytes, nor past the
+// process's file-size limit when that is lower (a write past it would end the
+// host). Lines stop kHvLogFileNoteRoom bytes short of the bound, or a quarter
+// of the bound when that is less, which leaves room for the notes that say
+// how many lines were dropped. A file found over half the bound when the log
+// opens is moved aside, replacing the one earlier copy, and the log starts
+// anew.
+const long long kHvLogFileMaxBytes = 4LL * 1024 * 1024;
+const long long kHvLogFileNoteRoom = 16 * 1024;
+
 typedef void (*HvLogWriter)(void* arg, int level, const char* line);
 
 int HvLogGetLevel();
@@ -69,7 +79,13 @@ void HvLogOutput(int level, const char* line);
 // Output management.
 void HvLogSetWriter(HvLogWriter writer, void* arg);
 void HvLogFileWriter(void* file, int level, const char* line);
-bool HvLogOpenFile(const char* path);  // append mode; installs the file writer
+// Opens the log file in append mode and installs the file writer. Only a
+// regular file of the user running the process is taken; a symbolic link is
+// not followed. A file that is refused is said once on standard error (the
+// log has no other place to say it); one that cannot be opened at all (no
+// folder) is not.
+// The earlier copy of "NAME.EXT" is "NAME.old.EXT", beside it.
+bool HvLogOpenFile(const char* path);
 void HvLogUseFile();
 void HvLogClose();
 bool HvLogIsOpen();

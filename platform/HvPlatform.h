@@ -79,11 +79,42 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path);
 bool HvPlatformRemoveFile(const char* utf8Path);
 
-// Opens a regular file for appending in text mode (as fopen's "a"), creating
-// it when it does not exist. What stands at the path may be anything a person
-// or a program left there: a FIFO, a device or a directory is never waited on
-// and never written to, and gives null, as does any failure.
-FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path);
+enum HvFileAppendStatus
+{
+    kHvFileAppendOk,
+    kHvFileAppendFailed,      // no such folder, no rights, or the like
+    kHvFileAppendLink,        // a symbolic link (on Windows any reparse point)
+    kHvFileAppendNotRegular,  // a FIFO, device, directory or the like
+    kHvFileAppendNotOwned     // a file of another user
+};
+// Opens a regular file of the user running the process for appending in text
+// mode (as fopen's "a"), creating it when it does not exist. What stands at
+// the path may be anything a person or a program left there: a symbolic link
+// is not followed, and a FIFO, a device, a directory or another user's file is
+// never waited on and never written to. Each is told apart on the opened
+// descriptor itself, so nothing can be swapped in between. Null on refusal or
+// failure, with the reason in *status when status is given.
+//
+// Windows: FILE_FLAG_OPEN_REPARSE_POINT stands for O_NOFOLLOW. The owner is
+// not compared: a file made by an elevated process belongs to the
+// Administrators group rather than to the user, and the per-user folder's
+// access rights are what keep other users out.
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path, HvFileAppendStatus* status = nullptr);
+
+// Size in bytes of an open file as the file system has it (what is still in
+// the stream's buffer is not counted); -1 when it cannot be told.
+int64_t HvPlatformFileSize(FILE* file);
+// The largest size this process may give a file (RLIMIT_FSIZE: writing past
+// it raises SIGXFSZ, which ends the process); -1 when there is no such limit.
+int64_t HvPlatformFileSizeLimit();
+// The stream's own lock, the one each stream call takes; recursive.
+void HvPlatformLockStream(FILE* file);
+void HvPlatformUnlockStream(FILE* file);
+
+// Moves the file at fromPath to toPath in one step, only when nothing stands
+// at toPath (a name is never looked up first and taken afterwards). False on
+// failure, toPath taken included; both paths are then unchanged.
+bool HvPlatformMoveFileWithoutReplacing(const char* fromUtf8Path, const char* toUtf8Path);
 
 enum HvFileReadStatus
 {
@@ -98,3 +129,10 @@ enum HvFileReadStatus
 // waiting (a FIFO with no writer would block an ordinary open) and is read
 // only when it is a regular file.
 HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size);
+// The same for a file whose size is not known beforehand: the buffer is
+// allocated with malloc at the file's own size, after the file was found to be
+// a regular file of at most maxSize bytes (a larger one is refused before
+// anything is allocated or read). On kHvFileReadOk *data holds the content
+// (never null, also for an empty file) and the caller frees it with free; on
+// any other status *data is null and *size 0.
+HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size);

@@ -2,6 +2,7 @@
 #include "HvPlatform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <clocale>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <new>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -152,22 +154,52 @@ FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode)
     return fopen(utf8Path, mode);
 }
 
-static bool IsRegularFile(int fd)
+// What the opened descriptor is, as an append open sees it.
+static HvFileAppendStatus AppendStatusOf(int fd)
 {
     struct stat info {};
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fstat(fd, &info) != 0)
+        return kHvFileAppendFailed;
+    if (!S_ISREG(info.st_mode))
+        return kHvFileAppendNotRegular;
+    if (info.st_uid != geteuid())
+        return kHvFileAppendNotOwned;
+    return kHvFileAppendOk;
 }
 
-FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
+// Why an append open failed, from its errno.
+static HvFileAppendStatus AppendStatusOfError(int error)
 {
+    switch (error)
+    {
+    case ELOOP:  // O_NOFOLLOW and a symbolic link at the path
+        return kHvFileAppendLink;
+    case EISDIR:
+    case ENXIO:  // a FIFO that nothing reads, a device without its driver
+        return kHvFileAppendNotRegular;
+    default:
+        return kHvFileAppendFailed;
+    }
+}
+
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path, HvFileAppendStatus* status)
+{
+    HvFileAppendStatus unused;
+    HvFileAppendStatus& why = status != nullptr ? *status : unused;
+    why = kHvFileAppendFailed;
     if (utf8Path == nullptr)
         return nullptr;
+    // O_NOFOLLOW: a link at the path would steer the lines into its target.
     // O_NONBLOCK: opening a FIFO for writing would wait for a reader. Without
     // one the open fails at once; with one, the type check below refuses it.
-    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
+    {
+        why = AppendStatusOfError(errno);
         return nullptr;
-    if (!IsRegularFile(fd))
+    }
+    why = AppendStatusOf(fd);
+    if (why != kHvFileAppendOk)
     {
         close(fd);
         return nullptr;
@@ -176,8 +208,37 @@ FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
     fcntl(fd, F_SETFL, O_APPEND);
     FILE* file = fdopen(fd, "a");
     if (file == nullptr)
+    {
         close(fd);
+        why = kHvFileAppendFailed;
+    }
     return file;
+}
+
+int64_t HvPlatformFileSize(FILE* file)
+{
+    struct stat info {};
+    if (file == nullptr || fstat(fileno(file), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+int64_t HvPlatformFileSizeLimit()
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return limit.rlim_cur > static_cast<rlim_t>(INT64_MAX) ? -1 : static_cast<int64_t>(limit.rlim_cur);
+}
+
+void HvPlatformLockStream(FILE* file)
+{
+    flockfile(file);
+}
+
+void HvPlatformUnlockStream(FILE* file)
+{
+    funlockfile(file);
 }
 
 // Reads until the buffer is full or the file ends; false on a read error.
@@ -227,16 +288,60 @@ static HvFileReadStatus ReadOpenRegularFile(int fd, char* buffer, size_t capacit
     return kHvFileReadOk;
 }
 
+// Opens for reading without waiting: an ordinary open of a FIFO waits for a
+// writer. -1 on failure, with *status telling why.
+static int OpenToRead(const char* utf8Path, HvFileReadStatus* status)
+{
+    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        *status = errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
+    return fd;
+}
+
 HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
 {
     *size = 0;
     if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
         return kHvFileReadFailed;
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    HvFileReadStatus status = kHvFileReadFailed;
+    const int fd = OpenToRead(utf8Path, &status);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
-    const HvFileReadStatus status = ReadOpenRegularFile(fd, buffer, capacity, size);
+        return status;
+    status = ReadOpenRegularFile(fd, buffer, capacity, size);
+    close(fd);
+    if (status != kHvFileReadOk)
+        *size = 0;
+    return status;
+}
+
+HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size)
+{
+    *data = nullptr;
+    *size = 0;
+    if (utf8Path == nullptr)
+        return kHvFileReadFailed;
+    HvFileReadStatus status = kHvFileReadFailed;
+    const int fd = OpenToRead(utf8Path, &status);
+    if (fd < 0)
+        return status;
+    // The size is known only once the file is open; reading checks the rest.
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        status = kHvFileReadFailed;
+    else if (!S_ISREG(info.st_mode))
+        status = kHvFileReadNotRegular;
+    else if (static_cast<unsigned long long>(info.st_size) > maxSize)
+        status = kHvFileReadTooLarge;
+    else
+    {
+        const size_t capacity = static_cast<size_t>(info.st_size);
+        char* buffer = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
+        status = buffer != nullptr ? ReadOpenRegularFile(fd, buffer, capacity, size) : kHvFileReadFailed;
+        if (status == kHvFileReadOk)
+            *data = buffer;
+        else
+            free(buffer);
+    }
     close(fd);
     if (status != kHvFileReadOk)
         *size = 0;
@@ -313,4 +418,24 @@ bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
 bool HvPlatformRemoveFile(const char* utf8Path)
 {
     return utf8Path != nullptr && unlink(utf8Path) == 0;
+}
+
+bool HvPlatformMoveFileWithoutReplacing(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    if (fromUtf8Path == nullptr || toUtf8Path == nullptr)
+        return false;
+    if (renameat2(AT_FDCWD, fromUtf8Path, AT_FDCWD, toUtf8Path, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without the flag: a second name, made only where none
+    // stands, then the first one goes.
+    if (link(fromUtf8Path, toUtf8Path) != 0)
+        return false;
+    if (unlink(fromUtf8Path) != 0)
+    {
+        unlink(toUtf8Path);
+        return false;
+    }
+    return true;
 }

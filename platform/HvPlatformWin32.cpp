@@ -168,19 +168,48 @@ static bool IsDiskFile(HANDLE handle)
     return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
+static bool IsDirectory(const wchar_t* path);
+
+// What the opened handle is, as an append open sees it. The owner is not
+// compared (see HvPlatform.h).
+static HvFileAppendStatus AppendStatusOf(HANDLE handle)
 {
+    if (!IsDiskFile(handle))
+        return kHvFileAppendNotRegular;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return kHvFileAppendFailed;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kHvFileAppendLink;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return kHvFileAppendNotRegular;
+    return kHvFileAppendOk;
+}
+
+FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path, HvFileAppendStatus* status)
+{
+    HvFileAppendStatus unused;
+    HvFileAppendStatus& why = status != nullptr ? *status : unused;
+    why = kHvFileAppendFailed;
     if (utf8Path == nullptr)
         return nullptr;
     std::vector<wchar_t> widePath;
     if (!WidenUtf8(utf8Path, widePath))
         return nullptr;
-    // A directory cannot be opened this way; a pipe or device can, and is
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself,
+    // never its target; the attributes of the handle then refuse it. A
+    // directory cannot be opened this way; a pipe or device can, and is
     // refused by its type. GENERIC_WRITE: FlushFileBuffers needs it.
-    HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_WRITE, OPEN_ALWAYS);
+    HANDLE handle = CreateFileW(widePath.data(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
+    {
+        if (IsDirectory(widePath.data()))
+            why = kHvFileAppendNotRegular;
         return nullptr;
-    if (!IsDiskFile(handle))
+    }
+    why = AppendStatusOf(handle);
+    if (why != kHvFileAppendOk)
     {
         CloseHandle(handle);
         return nullptr;
@@ -189,12 +218,42 @@ FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path)
     if (fd < 0)
     {
         CloseHandle(handle);
+        why = kHvFileAppendFailed;
         return nullptr;
     }
     FILE* file = _fdopen(fd, "a");
     if (file == nullptr)
+    {
         _close(fd);  // closes the handle too
+        why = kHvFileAppendFailed;
+    }
     return file;
+}
+
+int64_t HvPlatformFileSize(FILE* file)
+{
+    if (file == nullptr)
+        return -1;
+    const intptr_t handle = _get_osfhandle(_fileno(file));
+    LARGE_INTEGER size;
+    if (handle == -1 || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle), &size))
+        return -1;
+    return size.QuadPart;
+}
+
+int64_t HvPlatformFileSizeLimit()
+{
+    return -1;  // Windows has no per-process file-size limit
+}
+
+void HvPlatformLockStream(FILE* file)
+{
+    _lock_file(file);
+}
+
+void HvPlatformUnlockStream(FILE* file)
+{
+    _unlock_file(file);
 }
 
 static bool IsDirectory(const wchar_t* path)
@@ -236,23 +295,70 @@ static HvFileReadStatus ReadOpenDiskFile(HANDLE handle, char* buffer, size_t cap
     return kHvFileReadOk;
 }
 
-HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
+// Opens an existing file for reading; INVALID_HANDLE_VALUE on failure, with
+// *status telling why (a directory cannot be opened this way).
+static HANDLE OpenToRead(const char* utf8Path, HvFileReadStatus* status)
 {
-    *size = 0;
-    if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
-        return kHvFileReadFailed;
     std::vector<wchar_t> widePath;
+    *status = kHvFileReadFailed;
     if (!WidenUtf8(utf8Path, widePath))
-        return kHvFileReadFailed;
+        return INVALID_HANDLE_VALUE;
     HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
     {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return kHvFileReadMissing;
-        return IsDirectory(widePath.data()) ? kHvFileReadNotRegular : kHvFileReadFailed;
+            *status = kHvFileReadMissing;
+        else if (IsDirectory(widePath.data()))
+            *status = kHvFileReadNotRegular;
     }
-    const HvFileReadStatus status = ReadOpenDiskFile(handle, buffer, capacity, size);
+    return handle;
+}
+
+HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
+{
+    *size = 0;
+    if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
+        return kHvFileReadFailed;
+    HvFileReadStatus status = kHvFileReadFailed;
+    HANDLE handle = OpenToRead(utf8Path, &status);
+    if (handle == INVALID_HANDLE_VALUE)
+        return status;
+    status = ReadOpenDiskFile(handle, buffer, capacity, size);
+    CloseHandle(handle);
+    if (status != kHvFileReadOk)
+        *size = 0;
+    return status;
+}
+
+HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size)
+{
+    *data = nullptr;
+    *size = 0;
+    if (utf8Path == nullptr)
+        return kHvFileReadFailed;
+    HvFileReadStatus status = kHvFileReadFailed;
+    HANDLE handle = OpenToRead(utf8Path, &status);
+    if (handle == INVALID_HANDLE_VALUE)
+        return status;
+    // The size is known only once the file is open; reading checks the rest.
+    LARGE_INTEGER length;
+    if (!IsDiskFile(handle))
+        status = kHvFileReadNotRegular;
+    else if (!GetFileSizeEx(handle, &length))
+        status = kHvFileReadFailed;
+    else if (length.QuadPart < 0 || static_cast<unsigned long long>(length.QuadPart) > maxSize)
+        status = kHvFileReadTooLarge;
+    else
+    {
+        const size_t capacity = static_cast<size_t>(length.QuadPart);
+        char* buffer = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
+        status = buffer != nullptr ? ReadOpenDiskFile(handle, buffer, capacity, size) : kHvFileReadFailed;
+        if (status == kHvFileReadOk)
+            *data = buffer;
+        else
+            free(buffer);
+    }
     CloseHandle(handle);
     if (status != kHvFileReadOk)
         *size = 0;
@@ -611,14 +717,19 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
     return nullptr;
 }
 
-bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
+static bool MoveFileByUtf8Paths(const char* fromUtf8Path, const char* toUtf8Path, DWORD flags)
 {
     if (fromUtf8Path == nullptr || toUtf8Path == nullptr)
         return false;
     std::vector<wchar_t> from, to;
     if (!WidenUtf8(fromUtf8Path, from) || !WidenUtf8(toUtf8Path, to))
         return false;
-    return MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(from.data(), to.data(), flags) != 0;
+}
+
+bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    return MoveFileByUtf8Paths(fromUtf8Path, toUtf8Path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool HvPlatformRemoveFile(const char* utf8Path)
@@ -627,4 +738,10 @@ bool HvPlatformRemoveFile(const char* utf8Path)
     if (utf8Path == nullptr || !WidenUtf8(utf8Path, path))
         return false;
     return DeleteFileW(path.data()) != 0;
+}
+
+bool HvPlatformMoveFileWithoutReplacing(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+    return MoveFileByUtf8Paths(fromUtf8Path, toUtf8Path, MOVEFILE_WRITE_THROUGH);
 }

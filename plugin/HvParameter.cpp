@@ -233,7 +233,10 @@ void HvBypassParameter::setValue(float newValue)
         return;
     // Hosts send it from the audio thread, some of them every block.
     HV_LOG_REPEAT(kHvLogInfo, kTag, "HvBypassParameter::setValue %f", static_cast<double>(newValue));
+    const float enableBefore = HvParameter::valueOfRecord();
     writeHostValue(newValue == 0.0f ? 1.0f : 0.0f, newValue);
+    if (HvParameter::valueOfRecord() != enableBefore)
+        getProcessor()->enableFollowedHostBypass();
 }
 
 float HvBypassParameter::getDefaultValue() const

@@ -88,7 +88,9 @@ class HvBypassParameter : public HvParameter
 public:
     using HvParameter::HvParameter;
 
-    // Bypass 0 writes enable 1; any other value writes enable 0.
+    // Bypass 0 writes enable 1; any other value writes enable 0. A write that
+    // moves the enable has the host's own copy of the enable follow (see
+    // HvProcessor::enableFollowedHostBypass).
     void setValue(float newValue) override;
     float getDefaultValue() const override;
     juce::String getName(int maximumStringLength) const override;

@@ -1,6 +1,5 @@
 #include "HvPluginPresetMgr.h"
 
-#include "FxParam.h"
 #include "HvLog.h"
 #include "HvPluginDesc.h"
 #include "HvPresetChangeMgr.h"
@@ -8,7 +7,6 @@
 #include "HvProcessor.h"
 #include "TextScanner.h"
 
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -91,9 +89,9 @@ HvPresetNameCheck HvPresetNameCheck::For(const char* plug, int version, int nump
     return check;
 }
 
-HvPluginPresetMgr::HvPluginPresetMgr(HvProcessor& owningProcessor, HvPresetMgrEditor& owningEditor)
+HvPluginPresetMgr::HvPluginPresetMgr(HvProcessor& owningProcessor, HvPresetMgrEditor* shownBy)
     : processor(owningProcessor),
-      editor(&owningEditor),
+      editor(shownBy),
       userPresetFile(HvGetUserPresetsFile(VlmPluginDesc.name)),
       descriptor(&VlmPluginDesc)
 {
@@ -118,19 +116,6 @@ HvPluginPresetMgr::~HvPluginPresetMgr()
     for (HvPresetMgr* bank : banks)
         if (bank->GetOwner() == this)
             bank->SetOwner(nullptr);
-}
-
-void HvPluginPresetMgr::WritePlainValue(HvProcessor& target, int index, float plainValue)
-{
-    if (index < 0 || index >= target.getNumParams() || !std::isfinite(plainValue))
-        return;
-    HvParameter* param = target.getParam(index);
-    FxUIParam* record = param != nullptr ? param->getParamInfo() : nullptr;
-    if (record == nullptr)
-        return;
-    const float normalised = record->ToNormalized(plainValue);
-    param->setValue(normalised);
-    param->sendValueChangedMessageToListeners(normalised);
 }
 
 void HvPluginPresetMgr::AddBank(HvPresetMgr* bank)
@@ -267,9 +252,9 @@ void HvPluginPresetMgr::SetBypass(bool bypass)
 
 void HvPluginPresetMgr::SetEditorParam(int hostIndex, float plainValue)
 {
-    if (hostIndex < 0 || hostIndex >= processor.getNumParams() || editor == nullptr)
+    if (hostIndex < 0 || hostIndex >= processor.getNumParams())
         return;
-    editor->setParam(hostIndex, plainValue);
+    processor.applyParamValue(hostIndex, plainValue);
 }
 
 void HvPluginPresetMgr::ApplyCurValues()
@@ -278,6 +263,7 @@ void HvPluginPresetMgr::ApplyCurValues()
     for (int i = 0; i < descriptor->numParams && i < active->numparam; ++i)
         SetEditorParam(i, active->values[i]);
     RefreshBanks();
+    // Read again: the host may have closed the editor while it heard the values.
     if (editor != nullptr)
         editor->presetChanged(true);
 }

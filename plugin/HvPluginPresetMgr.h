@@ -1,9 +1,12 @@
-// The preset manager of one open editor. It keeps two complete parameter
-// sets, A and B, one of them active, with an undo set behind each; the list
-// of preset banks (the editor owns them); and the user-preset file. As the
+// The preset manager of one instance. It keeps two complete parameter sets,
+// A and B, one of them active, with an undo set behind each; the list of
+// preset banks (not owned); and the user-preset file. The processor owns the
+// instance's manager and its bank, so that they outlive every editor; an
+// open editor shows them and is told when the active set was applied. As the
 // processor's ParamEditIFace it hears of every value the editor writes or
-// observes, so the active set mirrors the processor's parameters; every
-// preset, A/B or undo change goes back to the processor through the editor.
+// observes, so the active set mirrors the processor's parameters while an
+// editor is open; every preset, A/B or undo change goes back to the
+// processor, which tells the host of each value as an edit.
 //
 // The user-preset file is shared: between the instances of one process
 // through the process-wide preset-change broadcaster (after a save every
@@ -27,16 +30,11 @@ class HvPresetChangeMgr;
 class HvProcessor;
 struct HvPluginDesc;
 
-// What the manager needs of the editor that owns it (HvEditor provides both).
+// What the manager tells the editor that shows it (HvEditor provides it).
 class HvPresetMgrEditor
 {
 public:
     virtual ~HvPresetMgrEditor() = default;
-    // Writes a plain value into host parameter index, normalised with the
-    // parameter's record, and tells the host; outside any change gesture and
-    // without reporting back to the preset manager (see
-    // HvPluginPresetMgr::WritePlainValue).
-    virtual void setParam(int index, float plainValue) = 0;
     // The manager applied the active set or a bank loaded a preset.
     virtual void presetChanged(bool firstBank) = 0;
 };
@@ -78,19 +76,17 @@ class HvPluginPresetMgr : public juce::ChangeListener, public ParamEditIFace
 public:
     // Sets A and B start as factory preset 0. Registers with the processor
     // as its ParamEditIFace and with the shared preset-change broadcaster.
-    HvPluginPresetMgr(HvProcessor& processor, HvPresetMgrEditor& editor);
+    explicit HvPluginPresetMgr(HvProcessor& processor, HvPresetMgrEditor* editor = nullptr);
     ~HvPluginPresetMgr() override;
     HvPluginPresetMgr(const HvPluginPresetMgr&) = delete;
     HvPluginPresetMgr& operator=(const HvPluginPresetMgr&) = delete;
 
-    // HvEditor::setParam's write: nothing for an index outside the
-    // processor's parameters or a value that is not finite (the records
-    // would map a NaN to the bottom of the range).
-    static void WritePlainValue(HvProcessor& processor, int index, float plainValue);
-
     // Appends the bank (not owned) and becomes its owner.
     void AddBank(HvPresetMgr* bank);
 
+    // The editor that shows the manager now; null while none is open. An
+    // editor sets itself when it opens and clears itself when it closes.
+    void SetEditor(HvPresetMgrEditor* shownBy) { editor = shownBy; }
     HvPresetMgrEditor* GetEditor() const { return editor; }
     HvProcessor& GetProcessor() const { return processor; }
     const HvPluginDesc& GetDescriptor() const { return *descriptor; }
@@ -126,6 +122,9 @@ public:
     void SnapshotUndo();
     void SetBypass(bool bypass);
 
+    // Through the processor (HvProcessor::applyParamValue): the host hears
+    // each changed value as an edit, and an editor closed meanwhile stops
+    // nothing.
     void SetEditorParam(int hostIndex, float plainValue);
     void ApplyCurValues();
     void RefreshBanks();

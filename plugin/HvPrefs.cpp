@@ -31,9 +31,10 @@ juce::String HvPrefs::getLockName(const juce::File& file)
     return file.getFullPathName() + ".lock";
 }
 
-juce::File HvPrefs::getBadFile(const juce::File& file)
+juce::File HvPrefs::getBadFile(const juce::File& file, int number)
 {
-    return file.getSiblingFile(file.getFileName() + ".bad");
+    const juce::String suffix = number <= 1 ? juce::String(".bad") : ".bad" + juce::String(number);
+    return file.getSiblingFile(file.getFileName() + suffix);
 }
 
 HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
@@ -41,11 +42,6 @@ HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
     // Makes the per-user folders too; without them the view works in memory only.
     (void)file.create();
     propertiesLock = std::make_unique<juce::InterProcessLock>(getLockName(file));
-    // No instance saves between the check and JUCE's read.
-    juce::InterProcessLock::ScopedLockType guard(*propertiesLock);
-    const bool readable = screenFile(openingProblem);
-    if (readable)
-        (void)file.create();  // what was moved aside leaves an empty file, as a new one
 
     juce::PropertiesFile::Options options;
     options.applicationName = {};
@@ -55,18 +51,27 @@ HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
+    options.millisecondsBeforeSaving = kSaveDelayMs;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = propertiesLock.get();
-    // A bad file that stays in place is never read: the view lives in memory.
-    properties = std::make_unique<juce::PropertiesFile>(readable ? file : juce::File(), options);
+    // No file of its own: JUCE would open it by its path, after the check
+    // and outside it. Its own saves do nothing; this class saves the view.
+    properties = std::make_unique<juce::PropertiesFile>(juce::File(), options);
+
+    // No instance saves between the read and the use of what was read.
+    juce::InterProcessLock::ScopedLockType guard(*propertiesLock);
+    inMemoryOnly = !readFile(openingProblem);
+    if (!inMemoryOnly)
+        (void)file.create();  // what was moved aside leaves an empty file, as a new one
+    properties->addChangeListener(this);
 }
 
-bool HvPrefs::screenFile(juce::String& problem) const
+bool HvPrefs::readFile(juce::String& problem)
 {
     const std::string path = file.getFullPathName().toStdString();
     std::vector<char> text(kHvPrefsFileMaxSize);
     size_t size = 0;
+    // One descriptor, opened without waiting: what is checked is what is read.
     switch (HvPlatformReadRegularFile(path.c_str(), text.data(), text.size(), &size))
     {
     case kHvFileReadMissing:
@@ -82,14 +87,34 @@ bool HvPrefs::screenFile(juce::String& problem) const
         break;
     }
     char reason[128];
-    return HvPrefsFileCheck(text.data(), size, reason, sizeof reason) || moveAside(reason, problem);
+    if (!HvPrefsFileCheck(text.data(), size, reason, sizeof reason))
+        return moveAside(reason, problem);
+    putIntoView(text.data(), size);
+    return true;
+}
+
+void HvPrefs::putIntoView(const char* text, size_t size)
+{
+    // Checked: plain text in the very shape JUCE writes, which its parser
+    // reads safely. The keys go in as JUCE's own reload puts them.
+    const std::unique_ptr<juce::XmlElement> doc =
+        juce::parseXMLIfTagMatches(juce::String(text, size), "PROPERTIES");
+    if (doc == nullptr)
+        return;  // empty: no preferences yet
+    const juce::ScopedLock sl(properties->getLock());
+    for (const juce::XmlElement* value : doc->getChildWithTagNameIterator("VALUE"))
+    {
+        const juce::String name = value->getStringAttribute("name");
+        if (name.isNotEmpty())
+            properties->getAllProperties().set(name, value->getStringAttribute("val"));
+    }
 }
 
 bool HvPrefs::moveAside(const char* why, juce::String& problem) const
 {
-    const juce::File bad = getBadFile(file);
     problem = "preferences: " + file.getFullPathName() + " is damaged (" + juce::String(why) + ")";
-    if (HvPlatformReplaceFile(file.getFullPathName().toRawUTF8(), bad.getFullPathName().toRawUTF8()))
+    const juce::File bad = moveToFreeBadFile();
+    if (bad != juce::File())
     {
         problem << ": moved to " << bad.getFullPathName() << ", defaults used";
         return true;
@@ -98,9 +123,68 @@ bool HvPrefs::moveAside(const char* why, juce::String& problem) const
     return false;
 }
 
+juce::File HvPrefs::moveToFreeBadFile() const
+{
+    const std::string from = file.getFullPathName().toStdString();
+    for (int number = 1; number <= kBadCopies; ++number)
+    {
+        const juce::File bad = getBadFile(file, number);
+        if (HvPlatformMoveFileWithoutReplacing(from.c_str(), bad.getFullPathName().toRawUTF8()))
+            return bad;
+    }
+    // Every copy is taken: the earlier ones stay, the newest makes way.
+    const juce::File last = getBadFile(file, kBadCopies);
+    return HvPlatformReplaceFile(from.c_str(), last.getFullPathName().toRawUTF8()) ? last : juce::File();
+}
+
+bool HvPrefs::save()
+{
+    if (inMemoryOnly)
+        return false;
+    // As JUCE's PropertiesFile writes it, except that every value is an
+    // attribute (JUCE would nest a value that looks like XML, a shape the
+    // check refuses).
+    juce::XmlElement doc("PROPERTIES");
+    {
+        const juce::ScopedLock sl(properties->getLock());
+        const juce::StringPairArray& all = properties->getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+        {
+            juce::XmlElement* value = doc.createNewChildElement("VALUE");
+            value->setAttribute("name", all.getAllKeys()[i]);
+            value->setAttribute("val", all.getAllValues()[i]);
+        }
+    }
+    if (!doc.writeTo(file, {}))
+        return false;
+    properties->setNeedsToBeSaved(false);
+    return true;
+}
+
+void HvPrefs::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    if (properties->needsToBeSaved())
+        startTimer(kSaveDelayMs);
+}
+
+void HvPrefs::timerCallback()
+{
+    stopTimer();
+    juce::InterProcessLock::ScopedLockType guard(*propertiesLock);
+    if (guard.isLocked() && properties->needsToBeSaved())
+        save();
+}
+
 HvPrefs::~HvPrefs()
 {
-    // The properties save what is still pending and need the lock for it.
+    stopTimer();
+    properties->removeChangeListener(this);
+    {
+        // What is still pending is saved, as JUCE saves a PropertiesFile it deletes.
+        juce::InterProcessLock::ScopedLockType guard(*propertiesLock);
+        if (guard.isLocked() && properties->needsToBeSaved())
+            save();
+    }
     properties.reset();
     propertiesLock.reset();
 }
@@ -128,13 +212,11 @@ bool HvPrefs::setInt(const char* key, int value)
     // that the save below writes their keys back unchanged; a file damaged
     // since then is moved aside instead, and this view is saved in its place.
     juce::String problem;
-    const bool readable = screenFile(problem);
+    readFile(problem);
     if (problem.isNotEmpty())
         HV_LOG(kHvLogError, kTag, "%s", problem.toRawUTF8());
-    if (readable)
-        properties->reload();
     properties->setValue(key, juce::var(value));
-    if (!properties->save())
+    if (!save())
     {
         HV_LOG(kHvLogError, kTag, "preferences: cannot write %s", file.getFullPathName().toRawUTF8());
         return false;

@@ -5,17 +5,20 @@
 // instances saved meanwhile, so no instance undoes another's preference by
 // saving an older view.
 //
-// A damaged file must never hang, crash or stall the host: before JUCE reads
-// the file (when opening, and when a write merges what others saved), the
-// file is read without waiting and checked by HvPrefsFileCheck. One that fails
-// is moved aside (see getBadFile) with an Error line, and the defaults apply.
+// A damaged file must never hang, crash or stall the host. JUCE never opens
+// the file itself (its streams would wait on a FIFO): the file is read through
+// one descriptor opened without waiting, and what was read is checked by
+// HvPrefsFileCheck before JUCE's parser sees it, when opening and when a write
+// merges what others saved. A file that fails is moved aside (see getBadFile)
+// with an Error line, and the defaults apply. The view is a PropertiesFile
+// without a file of its own, which this class saves.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
-class HvPrefs
+class HvPrefs : private juce::ChangeListener, private juce::Timer
 {
 public:
     // Key names (case-sensitive).
@@ -41,9 +44,14 @@ public:
     // itself (on Linux JUCE locks the very path it is given, and a save
     // replaces the file, which would drop the lock).
     static juce::String getLockName(const juce::File& file);
-    // Where a file that fails the check goes: beside it, with ".bad" added,
-    // replacing an older one.
-    static juce::File getBadFile(const juce::File& file);
+    // Where the files that fail the check go, so that the first of them is
+    // still there when a person looks: beside the file, with ".bad" added
+    // for the first, ".bad2" up to ".bad5" for the next ones. When all are
+    // taken, the newest failure replaces the last.
+    static constexpr int kBadCopies = 5;
+    static juce::File getBadFile(const juce::File& file, int number = 1);
+    // Changes made straight to the properties are saved this long after the last.
+    static constexpr int kSaveDelayMs = 3000;
 
     const juce::File& getFile() const { return file; }
     // What was wrong with the file when it was opened (the text of an Error
@@ -67,15 +75,23 @@ public:
     int getGateVertAxis() const;  // default 0, no limits
 
 private:
-    // True when JUCE may read the file: it is missing, passes the check, or
-    // cannot be read at all (JUCE then reads nothing either). A file that
-    // fails is moved aside, and problem says what happened; false when even
-    // the move failed.
-    bool screenFile(juce::String& problem) const;
+    // Reads the file and puts its keys into the view, over the view's own.
+    // True when the view may be saved to the file: it was missing, passed the
+    // check, or cannot be read at all. A file that fails is moved aside, and
+    // problem says what happened; false when even the move failed.
+    bool readFile(juce::String& problem);
+    void putIntoView(const char* text, size_t size);
     bool moveAside(const char* why, juce::String& problem) const;
+    juce::File moveToFreeBadFile() const;
+    // Writes the whole view to the file; false when it cannot.
+    bool save();
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
 
     juce::File file;
     juce::String openingProblem;
+    bool inMemoryOnly = false;  // a damaged file stayed in place: never saved
     std::unique_ptr<juce::InterProcessLock> propertiesLock;
     std::unique_ptr<juce::PropertiesFile> properties;
 };

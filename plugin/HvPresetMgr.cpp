@@ -418,8 +418,8 @@ std::set<std::string> TextsOf(const HvPresetList& presets)
 // The window works on copies: Cancel or the close button leaves the bank and
 // the file as they were. While it is open, another editor may save presets
 // and this bank reload them; those the window never showed join its final
-// list, so OK does not delete them. The bank may go with its editor while
-// the window's loop runs (the host closes the view); then the copies are
+// list, so OK does not delete them. The bank may go with its instance while
+// the window's loop runs (the host removes the plug-in); then the copies are
 // only freed.
 bool HvPresetMgr::RunUserPresetManager(bool* saved)
 {

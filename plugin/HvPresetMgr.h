@@ -5,7 +5,7 @@
 // bank.
 //
 // The bank holds no parameter values: those it compares and loads are the
-// active A/B set of its owner, the editor's HvPluginPresetMgr, through which
+// active A/B set of its owner, the instance's HvPluginPresetMgr, through which
 // every loaded value reaches the processor. Bank 0 of an owner mirrors its
 // display name into the name of the owner's active set, so each set keeps
 // the name that belongs to its values. Message thread only.

@@ -3,6 +3,7 @@
 #include "HvLog.h"
 #include "HvModalLoop.h"
 #include "HvPluginDesc.h"
+#include "HvPluginPresetMgr.h"
 #include "HvPrefs.h"
 #include "HvPrefsDialog.h"
 #include "HvProcessorConfig.h"
@@ -63,6 +64,15 @@ int ChannelsNeeded(const HvfxContext* context)
     const int in = context->numIn + context->numSc;
     return in > context->numOut ? in : context->numOut;
 }
+
+// The host hears one edit of the parameter: begin, the value, end.
+void WriteAsEdit(HvParameter& param, float normalisedValue)
+{
+    param.beginChangeGesture();
+    param.setValue(normalisedValue);
+    param.sendValueChangedMessageToListeners(normalisedValue);
+    param.endChangeGesture();
+}
 }
 
 // Carries latency changes to the host. The VST 3 rules want the host told on
@@ -101,7 +111,11 @@ public:
     void clear() { pending.store(false, std::memory_order_release); }
 
 private:
-    void timerCallback() override { deliverOnHostThread(); }
+    void timerCallback() override
+    {
+        deliverOnHostThread();
+        processor.deliverPendingEnable();
+    }
 
     void apply()
     {
@@ -122,6 +136,9 @@ HvProcessor::~HvProcessor()
 {
     HV_LOG(kHvLogInfo, kTag, "~HvProcessor");
     *alive = false;
+    // While the parameters, the effect and the broadcaster it listens to exist.
+    presetManager.reset();
+    presetBank.reset();
     latencyFollower.reset();
     if (fx != nullptr)
     {
@@ -323,6 +340,7 @@ void HvProcessor::releaseResources()
 {
     HV_LOG(kHvLogDebug, kTag, "releaseResources");
     deliverPendingLatency();
+    deliverPendingEnable();
     if (fx != nullptr)
         fx->Reset();
 }
@@ -497,6 +515,45 @@ void HvProcessor::deliverPendingLatency()
         follower->deliverOnHostThread();
 }
 
+void HvProcessor::enableFollowedHostBypass()
+{
+    if (HvIsHostUiThread())
+    {
+        enablePending.store(false, std::memory_order_release);
+        tellHostEnable();
+    }
+    else
+    {
+        enablePending.store(true, std::memory_order_release);
+    }
+}
+
+void HvProcessor::deliverPendingEnable()
+{
+    if (enablePending.load(std::memory_order_acquire) && HvIsHostUiThread()
+        && enablePending.exchange(false, std::memory_order_acq_rel))
+        tellHostEnable();
+}
+
+// The client layer passes the value on to the host's copy of the enable,
+// even while the host's change of its bypass is being applied.
+void HvProcessor::tellHostEnable()
+{
+    if (HvParameter* enable = getParam(getBypassIndex()))
+        enable->sendValueChangedMessageToListeners(enable->getValue());
+}
+
+HvPluginPresetMgr& HvProcessor::getPresetManager()
+{
+    if (presetManager == nullptr)
+    {
+        presetBank = HvPresetMgr::initFromDesc(Desc());
+        presetManager = std::make_unique<HvPluginPresetMgr>(*this);
+        presetManager->AddBank(presetBank.get());
+    }
+    return *presetManager;
+}
+
 HvParameter* HvProcessor::getParam(int index) const
 {
     const auto& params = getParameters();
@@ -536,9 +593,7 @@ void HvProcessor::setParamValueNotifyingHost(int i, float plainValue)
         return;
     if (HvParameter* param = getParam(i))
     {
-        const float normalised = param->toNormalized(plainValue);
-        param->setValue(normalised);
-        param->sendValueChangedMessageToListeners(normalised);
+        writeTellingHost(*param, param->toNormalized(plainValue));
         paramChanged(param);
         paramEdited(param);
     }
@@ -550,11 +605,44 @@ void HvProcessor::setParamNormalizedNotifyingHost(int i, float normalisedValue)
         return;
     if (HvParameter* param = getParam(i))
     {
-        param->setValue(normalisedValue);
-        param->sendValueChangedMessageToListeners(normalisedValue);
+        writeTellingHost(*param, normalisedValue);
         paramChanged(param);
         paramEdited(param);
     }
+}
+
+void HvProcessor::writeTellingHost(HvParameter& param, float normalisedValue)
+{
+    if (!gestureParams.contains(param.getIndex()))
+    {
+        WriteAsEdit(param, normalisedValue);
+        return;
+    }
+    param.setValue(normalisedValue);
+    param.sendValueChangedMessageToListeners(normalisedValue);
+}
+
+void HvProcessor::applyParamValue(int i, float plainValue)
+{
+    if (!HvParameter::isUsable(plainValue, "applyParamValue"))
+        return;
+    HvParameter* param = getParam(i);
+    if (param == nullptr || param->getParamInfo() == nullptr)
+        return;
+    const float normalised = param->toNormalized(plainValue);
+    if (normalised == param->getValue())
+        return;
+    writeTellingHost(*param, normalised);
+    mirrorEnableIntoBypass(*param);
+}
+
+// The host's bypass follows an enable change made in the editor, as an edit
+// of its own (the host's bypass switch and its automation lane follow).
+void HvProcessor::mirrorEnableIntoBypass(HvParameter& param)
+{
+    if (bypassParameter == nullptr || &param == bypassParameter || param.getIndex() != getBypassIndex())
+        return;
+    WriteAsEdit(*bypassParameter, param.getRecordNormalized() == 0.0f ? 1.0f : 0.0f);
 }
 
 float HvProcessor::getParamNormalized(int i)
@@ -604,13 +692,7 @@ void HvProcessor::paramEdited(HvParameter* param)
             paramEditIFace->EndEdit();
         }
     }
-    // The host's bypass follows an enable change made in the editor.
-    if (bypassParameter != nullptr && param != bypassParameter && param->getIndex() == getBypassIndex())
-    {
-        const float bypass = param->getRecordNormalized() == 0.0f ? 1.0f : 0.0f;
-        bypassParameter->setValue(bypass);
-        bypassParameter->sendValueChangedMessageToListeners(bypass);
-    }
+    mirrorEnableIntoBypass(*param);
 }
 
 juce::String HvProcessor::getParamName(int i)

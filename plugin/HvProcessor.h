@@ -21,8 +21,10 @@
 class FxUIParam;
 class HvfxC;
 class HvfxContext;
+class HvPluginPresetMgr;
 class HvPrefs;
 class HvPresetChangeMgr;
+class HvPresetMgr;
 class HvProcessorConfig;
 class HvSharedLog;
 class ParamEditIFace;
@@ -99,8 +101,30 @@ public:
     // On the host's UI thread, outside the processor's lock: tells the host
     // of a latency change noted since; elsewhere does nothing.
     void deliverPendingLatency();
+    // Any thread, lock-free: the host's bypass moved the gate's enable. The
+    // host's own copy of the enable is told at once on the host's UI thread,
+    // else by deliverPendingEnable.
+    void enableFollowedHostBypass();
+    // On the host's UI thread: tells the host the enable's value when its
+    // bypass moved it since the host last heard; elsewhere does nothing.
+    void deliverPendingEnable();
     void setDefaultsFromFactoryPreset();
     HvParameter* getParam(int index) const;
+
+    // Writes a plain value that the preset manager applies (a preset, A/B,
+    // undo, the bypass button) and tells the host of it as an edit of its
+    // own (begin, value, end); a changed enable has the bypass follow as an
+    // edit of its own too. A value the parameter holds already writes and
+    // tells nothing, and so does one that is not a finite number. Not
+    // reported to the preset manager. Message thread.
+    void applyParamValue(int i, float plainValue);
+
+    // The instance's preset bank and preset manager, made when first asked
+    // for (message thread; the first editor that opens asks). They keep the
+    // current preset, its modified mark, the A/B sets and the undo sets for
+    // the processor's life, so that every editor of the instance shows the
+    // same; the host's state holds only the values.
+    HvPluginPresetMgr& getPresetManager();
 
     // Reports to the editor's preset manager.
     void setParamEditIFace(ParamEditIFace* iface) { paramEditIFace = iface; }
@@ -162,6 +186,12 @@ private:
     bool recreateEffect(HvfxContext* context);
     void noteEffectChannels();
     void writeFactoryPreset0();
+    // Writes and tells the host; outside a drag of the parameter, as an
+    // edit of its own.
+    void writeTellingHost(HvParameter& param, float normalisedValue);
+    // After an editor's write of the enable: the host's bypass shows it.
+    void mirrorEnableIntoBypass(HvParameter& param);
+    void tellHostEnable();
 
     HvProcessorConfig* config = nullptr;
     HvfxC* fx = nullptr;
@@ -182,6 +212,11 @@ private:
     // audio passes unchanged until one succeeds.
     std::atomic<bool> passThrough { false };
     std::unique_ptr<LatencyFollower> latencyFollower;
+    // The host's copy of the enable is behind its bypass (set on any thread).
+    std::atomic<bool> enablePending { false };
+    // The bank first: the manager refers to it.
+    std::unique_ptr<HvPresetMgr> presetBank;
+    std::unique_ptr<HvPluginPresetMgr> presetManager;
     // False once the processor is destroyed: a host may delete it while the
     // preferences dialog's loop runs.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

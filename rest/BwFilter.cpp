@@ -3,11 +3,14 @@
 #include "FxAlloc.h"
 #include "FxVector.h"
 #include "GainRamp.h"
+#include "HvLog.h"
 
 #include <cmath>
 
 namespace
 {
+
+const char* const kTag = "BwFilter";
 
 const float kIdentityNum[2] = { 0.0f, 0.0f };
 const float kIdentityDen[2] = { 0.0f, 0.0f };
@@ -146,10 +149,32 @@ void SosCascadeLoadSingle(SosCascade* cascade, const BwDesignSingle& design)
         LoadDesign(cascade, design);
 }
 
+namespace
+{
+
+// A NaN or infinite input sample leaves a recursion non-finite for good. The
+// state is checked once per channel and call, not per sample: a channel whose
+// state is no longer finite is cleared, so that the rest of that call is all
+// the sample spoils and the filter starts afresh at the next call. True when
+// it was cleared.
+bool ClearNonFiniteState(double* state, int sections)
+{
+    bool finite = true;
+    for (int k = 0; k < 2 * sections; ++k)
+        finite = finite && std::isfinite(state[k]);
+    if (finite)
+        return false;
+    FxZero(state, 2 * static_cast<size_t>(sections) * sizeof(double));
+    return true;
+}
+
+}  // namespace
+
 void SosCascadeProcess(SosCascade* s, const float* const in[], float* const out[], uint64_t n)
 {
     const int sections = s->numSections;
     const double* coeffs = s->coeffs;
+    int cleared = 0;
     for (int c = 0; c < s->numChannels; ++c)
     {
         double* state = s->states[c];
@@ -169,7 +194,11 @@ void SosCascadeProcess(SosCascade* s, const float* const in[], float* const out[
             }
             y[i] = static_cast<float>(v * s->gain);
         }
+        cleared += ClearNonFiniteState(state, sections) ? 1 : 0;
     }
+    if (cleared > 0)
+        HV_LOG_REPEAT(kHvLogError, kTag, "SosCascadeProcess: non-finite state cleared on %d of %d channels", cleared,
+                      s->numChannels);
 }
 
 void SosCascadeReset(SosCascade* s)

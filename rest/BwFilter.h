@@ -41,7 +41,9 @@ SosCascade* SosCascadeCreate(int numChannels, int capacity);
 // Loads a design (at most capacity sections) and clears the states.
 void SosCascadeLoad(SosCascade* cascade, const BwDesign& design);
 void SosCascadeLoadSingle(SosCascade* cascade, const BwDesignSingle& design);
-// In place allowed; the pointer arrays are not changed.
+// In place allowed; the pointer arrays are not changed. A channel whose state
+// is no longer finite at the end of the call (a NaN or infinite input) is
+// cleared and the fact logged, once and then counted.
 void SosCascadeProcess(SosCascade* cascade, const float* const in[], float* const out[], uint64_t n);
 void SosCascadeReset(SosCascade* cascade);
 void SosCascadeFree(SosCascade* cascade);  // null is ignored

@@ -1,11 +1,15 @@
 #include "DeBuzzFx.h"
 
 #include "FxVector.h"
+#include "HvLog.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
+
+const char* const kTag = "DeBuzzFx";
 
 const double kTwoPi = 6.283185307179586;
 
@@ -28,6 +32,31 @@ uint64_t TenMs(float sampleRate)
 {
     const double t = static_cast<double>(sampleRate) * 0.01;
     return t > 0.0 && t < 1e9 ? static_cast<uint64_t>(t) : 0;
+}
+
+// True when none of n floats is a NaN or an infinity: one pass over their
+// exponent bits, which vectorises.
+bool AllFinite(const float* x, int64_t n)
+{
+    uint32_t bad = 0;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        bad |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad == 0;
+}
+
+// Zeroes the NaN and infinite values of n floats; true when there were any.
+bool ClearNonFinite(float* x, int64_t n)
+{
+    if (AllFinite(x, n))
+        return false;
+    for (int64_t i = 0; i < n; ++i)
+        if (!std::isfinite(x[i]))
+            x[i] = 0.0f;
+    return true;
 }
 
 }  // namespace
@@ -215,6 +244,7 @@ void DeBuzzFx::RunComb(float* in[], float* out[], int64_t n)
             }
         }
     }
+    const int32_t start = writeIndex;
     writeIndex = w;
     readIndex = r;
     if (Ramping)
@@ -223,6 +253,26 @@ void DeBuzzFx::RunComb(float* in[], float* out[], int64_t n)
         feedforward = b;
         outGain = g;
     }
+    ClearNonFiniteWrites(start, n);
+}
+
+// A NaN or infinite input sample enters the line and comes round again every
+// period for good. The values this call wrote (the only ones that can be
+// new) are checked once per call, not per sample; a non-finite one is
+// cleared, so the sample is heard only within the call that brought it.
+void DeBuzzFx::ClearNonFiniteWrites(int32_t start, int64_t n)
+{
+    const int64_t written = n < lineSize ? n : lineSize;
+    const int64_t first = written < lineSize - start ? written : lineSize - start;
+    int cleared = 0;
+    for (int c = 0; c < numIn; ++c)
+    {
+        const bool head = ClearNonFinite(lines[c] + start, first);
+        const bool tail = ClearNonFinite(lines[c], written - first);
+        cleared += head || tail ? 1 : 0;
+    }
+    if (cleared > 0)
+        HV_LOG_REPEAT(kHvLogError, kTag, "DeBuzzFx: non-finite comb state cleared on %d of %d channels", cleared, numIn);
 }
 
 bool DeBuzzFx::HasLines() const

@@ -3,6 +3,8 @@
 // multiple of that frequency (0 Hz included) with unit gain midway between;
 // isolating mode passes only those multiples. Changes ramp over 10 ms once the
 // effect has run: a new frequency fades the comb out, moves it and fades it in.
+// A NaN or infinite value that a call writes into a line is cleared at the end
+// of that call (and logged, once and then counted), so it never comes round.
 #pragma once
 
 #include "Fx.h"
@@ -58,6 +60,7 @@ private:
     void MoveDelay(float frequency);
     template <bool Ramping>
     void RunComb(float* in[], float* out[], int64_t n);
+    void ClearNonFiniteWrites(int32_t start, int64_t n);
     bool RampsAllowed() const { return IsStarted() && IsInterpEnabled(); }
 
     static DeBuzzFx* Self(Fx* owner) { return static_cast<DeBuzzFx*>(owner); }

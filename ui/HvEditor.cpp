@@ -32,7 +32,7 @@ HvEditor::~HvEditor()
 
 void HvEditor::setParam(int index, float plainValue)
 {
-    HvPluginPresetMgr::WritePlainValue(hvProcessor, index, plainValue);
+    hvProcessor.applyParamValue(index, plainValue);
 }
 
 void HvEditor::setInterfaceScale(int percent)

@@ -20,10 +20,11 @@ public:
 
     HvProcessor& getHvProcessor() const { return hvProcessor; }
 
-    // Writes a plain value into host parameter index and tells the host,
-    // outside any gesture and past the parameter interface (presets, A/B,
-    // undo and the bypass button). Nothing for an index out of range.
-    void setParam(int index, float plainValue) override;
+    // Writes a plain value into host parameter index and tells the host as
+    // an edit of its own, past the parameter interface (what the preset
+    // manager applies: HvProcessor::applyParamValue). Nothing for an index
+    // out of range.
+    virtual void setParam(int index, float plainValue);
     virtual void setKnobDragMode(int) {}
     virtual void setShowValuePopups(bool) {}
     // Process-wide: every open editor of every instance takes the scale,

@@ -1,19 +1,13 @@
 #include "HvImageWidgets.h"
 
 #include "HvEditorHooks.h"
-#include "HvLog.h"
 #include "HvParameter.h"
 #include "HvPluginDesc.h"
 #include "HvProcessor.h"
 
-namespace
+juce::Image HvLoadGuiImage(const juce::String& imageName, const HvPictureFit& fit)
 {
-const char* const kTag = "HvComponents";
-}
-
-juce::Image HvLoadGuiImage(const juce::String& imageName)
-{
-    return juce::ImageFileFormat::loadFrom(HvGetGuiImageFile(imageName));
+    return HvLoadPicture(HvGetGuiImageFile(imageName), fit);
 }
 
 void HvDrawImageSection(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> dest,
@@ -42,21 +36,18 @@ void HvDrawImageSection(juce::Graphics& g, const juce::Image& image, juce::Recta
 // ---------------------------------------------------------------------------
 // HvImageStrip
 
-HvImageStrip::HvImageStrip(const juce::File& file, int frameCount)
+HvImageStrip::HvImageStrip(const juce::File& file, const HvPictureFit& fit)
 {
-    if (loadImage(file))
-        setGrid(1, juce::jmax(1, frameCount));
+    if (loadImage(file, fit))
+        setGrid(fit.columns, fit.rows);
     else
         setGrid(1, 1);
 }
 
-bool HvImageStrip::loadImage(const juce::File& file)
+bool HvImageStrip::loadImage(const juce::File& file, const HvPictureFit& fit)
 {
-    image = juce::ImageFileFormat::loadFrom(file);
-    if (image.isValid())
-        return true;
-    HV_LOG(kHvLogCritical, kTag, "image load failed: %s", file.getFullPathName().toRawUTF8());
-    return false;
+    image = HvLoadPicture(file, fit);
+    return image.isValid();
 }
 
 void HvImageStrip::setGrid(int newColumns, int newRows)

@@ -44,7 +44,8 @@ const LayoutRow kLayout[] = {
 
 HvImageStrip StripOf(Row row)
 {
-    return HvImageStrip(HvGetGuiImageFile(kLayout[row].image), kLayout[row].frames);
+    const LayoutRow& r = kLayout[row];
+    return HvImageStrip(HvGetGuiImageFile(r.image), HvPictureFit::scaledInto(1, r.frames, r.w, r.h));
 }
 
 juce::Rectangle<int> BoundsOf(Row row)
@@ -139,8 +140,9 @@ HvPluginMenuBar::HvPluginMenuBar(HvPluginPresetMgr& manager, HvEditor& owner, co
     presetButton.setTriggeredOnMouseDown(true);
     toolsButton.setTriggeredOnMouseDown(true);
     addAndMakeVisible(nameText);
-    // Set A is the active one when a preset manager is made.
-    bankAButton.setToggleState(true, juce::dontSendNotification);
+    // The manager outlives editors: the set it has active shows.
+    bankAButton.setToggleState(!presetMgr.IsBSelected(), juce::dontSendNotification);
+    bankBButton.setToggleState(presetMgr.IsBSelected(), juce::dontSendNotification);
     // The name shows from the start, not only from the first tick.
     timerCallback();
     startTimer(kNameRefreshMsec);
@@ -208,7 +210,9 @@ void HvPluginMenuBar::buttonClicked(juce::Button* button)
 
 // ---------------------------------------------------------------------------
 // The buttons. Clicking toggled each one before its handler runs; what the
-// handler shows afterwards is set without notification.
+// handler shows afterwards is set without notification. The host hears every
+// value a handler applies, and may close the editor meanwhile: nothing of the
+// menu bar is touched after that unless it still exists.
 
 void HvPluginMenuBar::doBypassButton()
 {
@@ -219,8 +223,10 @@ void HvPluginMenuBar::doBypassButton()
 void HvPluginMenuBar::doUndoButton()
 {
     HvLogInfo(kTag, "doUndoButton");
+    const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     presetMgr.Undo();
-    undoButton.setToggleState(false, juce::dontSendNotification);
+    if (alive != nullptr)
+        undoButton.setToggleState(false, juce::dontSendNotification);
 }
 
 void HvPluginMenuBar::doCopyButton()
@@ -236,8 +242,10 @@ void HvPluginMenuBar::doBankAButton()
     bankAButton.setToggleState(true, juce::dontSendNotification);
     if (!presetMgr.IsBSelected())
         return;
+    const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     presetMgr.SelectA();
-    bankBButton.setToggleState(false, juce::dontSendNotification);
+    if (alive != nullptr)
+        bankBButton.setToggleState(false, juce::dontSendNotification);
 }
 
 void HvPluginMenuBar::doBankBButton()
@@ -246,22 +254,28 @@ void HvPluginMenuBar::doBankBButton()
     bankBButton.setToggleState(true, juce::dontSendNotification);
     if (presetMgr.IsBSelected())
         return;
+    const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     presetMgr.SelectB();
-    bankAButton.setToggleState(false, juce::dontSendNotification);
+    if (alive != nullptr)
+        bankAButton.setToggleState(false, juce::dontSendNotification);
 }
 
 void HvPluginMenuBar::doLeftArrowButton()
 {
     HvLogInfo(kTag, "doLeftArrowButton");
+    const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     presetMgr.PrevPreset();
-    previousButton.setToggleState(false, juce::dontSendNotification);
+    if (alive != nullptr)
+        previousButton.setToggleState(false, juce::dontSendNotification);
 }
 
 void HvPluginMenuBar::doRightArrowButton()
 {
     HvLogInfo(kTag, "doRightArrowButton");
+    const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     presetMgr.NextPreset();
-    nextButton.setToggleState(false, juce::dontSendNotification);
+    if (alive != nullptr)
+        nextButton.setToggleState(false, juce::dontSendNotification);
 }
 
 // ---------------------------------------------------------------------------

@@ -55,21 +55,6 @@ struct ButtonRow
 };
 const ButtonRow kMonitorButtonRow = { 0, kMonitorParam, true, { 565, 90, 58, 32 } };
 
-struct ImageRow
-{
-    const char* file;
-    int columns;
-    int rows;
-};
-enum { kMonitorImage = 0, kHorizLabelsImage = 1, kVertLabelsImage = 2, kMarkerImage = 4 };
-const ImageRow kImageTable[] = {
-    { "Halvorn_KQ_MONITORbutton.png", 1, 4 },
-    { "Halvorn_KQ_DISPLAYlabels_HORIZONTAL.png", 1, 4 },
-    { "Halvorn_KQ_DISPLAYlabels_VERTICAL.png", 1, 14 },
-    { "Halvorn_Standards_SelectButton.png", 1, 2 },
-    { "Halvorn_STANDARD_meterslider_L.png", 1, 1 },
-};
-
 const juce::Rectangle<int> kLeftBar { 457, 67, 11, 109 };
 const juce::Rectangle<int> kRightBar { 504, 67, 11, 109 };
 const juce::Rectangle<int> kLeftPeakText { 452, 48, 18, 15 };
@@ -85,6 +70,33 @@ const juce::Rectangle<int> kVertAxisCtl { 19, 54, 22, 194 };
 const juce::Rectangle<int> kHorizLabels { 36, 54, 399, 13 };
 const juce::Rectangle<int> kHorizAxisCtl { 36, 50, 399, 13 };
 const juce::Rectangle<int> kMenuBar { 0, 0, 768, 30 };
+
+// The sizes each picture may have, from the controls that show it.
+HvPictureFit ScaledInto(int frames, juce::Rectangle<int> control)
+{
+    return HvPictureFit::scaledInto(1, frames, control.getWidth(), control.getHeight());
+}
+// The threshold marker is drawn at its own size inside its track: at least
+// half as wide as the track and at most as wide, and at most half as high, so
+// that it has room to travel.
+const HvPictureFit kMarkerFit = HvPictureFit::within(kThresholdMarker.getWidth() / 2, kThresholdMarker.getWidth(),
+                                                     kThresholdMarker.getWidth() / 2, kThresholdMarker.getHeight() / 2);
+
+struct ImageRow
+{
+    const char* file;
+    int columns;
+    int rows;
+    HvPictureFit fit;
+};
+enum { kMonitorImage = 0, kHorizLabelsImage = 1, kVertLabelsImage = 2, kMarkerImage = 4 };
+const ImageRow kImageTable[] = {
+    { "Halvorn_KQ_MONITORbutton.png", 1, 4, ScaledInto(4, kMonitorButtonRow.bounds) },
+    { "Halvorn_KQ_DISPLAYlabels_HORIZONTAL.png", 1, 4, ScaledInto(4, kHorizLabels) },
+    { "Halvorn_KQ_DISPLAYlabels_VERTICAL.png", 1, 14, ScaledInto(14, kVertLabels) },
+    { "Halvorn_Standards_SelectButton.png", 1, 2, ScaledInto(2, kChoiceTable[0].stepButton) },
+    { "Halvorn_STANDARD_meterslider_L.png", 1, 1, kMarkerFit },
+};
 
 enum { kLeftBarIndex = 0, kRightBarIndex = 1, kGateLevelIndex = 2, kGateGainIndex = 3 };
 
@@ -124,14 +136,14 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
     : HvEditor(processorToEdit),
       processor(processorToEdit),
       gateView(*this),
-      knobStrip(GuiFile("Halvorn_STANDARDS_dial.png"), kKnobFrames),
-      stepButtonStrip(GuiFile("Halvorn_Standards_SelectButton.png"), kStepButtonFrames),
+      knobStrip(GuiFile("Halvorn_STANDARDS_dial.png"), ScaledInto(kKnobFrames, kKnobTable[0].bounds)),
+      stepButtonStrip(GuiFile("Halvorn_Standards_SelectButton.png"),
+                      ScaledInto(kStepButtonFrames, kChoiceTable[0].stepButton)),
       blueFont(GuiFile("Halvorn_STANDARDS_displayfont_blue.png")),
       selectionFont(GuiFile("Halvorn_STANDARDS_displayfont_blueneg.png")),
       redFont(GuiFile("Halvorn_STANDARDS_displayfont_red.png")),
-      presetBank(HvPresetMgr::initFromDesc(VlmPluginDesc)),
-      presetMgr(std::make_unique<HvPluginPresetMgr>(processorToEdit, *this)),
-      menuBar(std::make_unique<HvPluginMenuBar>(*presetMgr, *this, &blueFont)),
+      presetMgr(processorToEdit.getPresetManager()),
+      menuBar(std::make_unique<HvPluginMenuBar>(presetMgr, *this, &blueFont)),
       vertAxisCtl(*this),
       horizAxisCtl(*this),
       leftPeak(kMeterFloor, kPeakFallRate),
@@ -156,20 +168,20 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
     addMeters();
     makeThresholdMarker();
 
-    presetMgr->AddBank(presetBank.get());
-    presetMgr->ReloadUserPresets();
+    presetMgr.SetEditor(this);
+    presetMgr.ReloadUserPresets();
 
     addAndMakeVisible(*menuBar);
     // The panel and the grid lie under everything that moves: each is drawn
     // scaled once into an image of its own, then only copied, instead of
     // being resampled under every meter and display repaint.
-    panel.setImage(HvLoadGuiImage("halvorn_VELMORA_panel.png"));
+    panel.setImage(HvLoadGuiImage("halvorn_VELMORA_panel.png", HvPictureFit::scaledInto(1, 1, kWidth, kHeight)));
     panel.setBufferedToImage(true);
     // With its panel the editor needs nothing painted under its children.
     setOpaque(HasNoTransparency(panel.getImage()));
     addAndMakeVisible(panel);
     panel.toBack();
-    grid.setImage(HvLoadGuiImage("Halvorn_KQ_DISPLAYgridMONO.png"));
+    grid.setImage(HvLoadGuiImage("Halvorn_KQ_DISPLAYgridMONO.png", ScaledInto(1, kGateDisplay)));
     grid.setBufferedToImage(true);
     grid.setOpaque(HasNoTransparency(grid.getImage()));
     addAndMakeVisible(grid);
@@ -214,6 +226,9 @@ VlmEditor::~VlmEditor()
     for (auto& knob : knobs)
         knob->setLookAndFeel(nullptr);
     processor.removeChangeListener(this);
+    // The manager stays with the processor; it tells this editor nothing more.
+    if (presetMgr.GetEditor() == this)
+        presetMgr.SetEditor(nullptr);
 }
 
 void VlmEditor::loadTableStrips()
@@ -221,7 +236,7 @@ void VlmEditor::loadTableStrips()
     for (const ImageRow& row : kImageTable)
     {
         auto strip = std::make_unique<HvImageStrip>();
-        if (strip->loadImage(GuiFile(row.file)))
+        if (strip->loadImage(GuiFile(row.file), row.fit))
             strip->setGrid(row.columns, row.rows);
         tableStrips.push_back(std::move(strip));
     }
@@ -348,9 +363,12 @@ void VlmEditor::timerCallback()
 {
     // On Linux the host lends this thread its run loop once a view is open:
     // a latency change the engine noted can only reach the host from here.
-    // The host may close the editor while it hears of it.
+    // The host may close the editor while it hears of it, or of the enable.
     const juce::Component::SafePointer<VlmEditor> alive(this);
     processor.deliverPendingLatency();
+    if (alive == nullptr)
+        return;
+    processor.deliverPendingEnable();
     if (alive == nullptr)
         return;
     parameterChanged();

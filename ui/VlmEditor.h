@@ -2,11 +2,13 @@
 // and their value texts, two choice controls with step buttons, the monitor
 // button, the output meters with peak readouts, the gate's level and gain
 // meters with the threshold marker, the gate display with its axis pop-ups,
-// the tool bar, the panel and the grid. It owns this editor's preset bank and
-// preset manager. A timer polls every parameter (so the controls follow host
-// automation) and reads the meters; the processor's pending latency changes
-// are delivered from it too, since on Linux the editor's timer runs on the
-// host's UI thread. Message thread only; log tag "VlmEditor".
+// the tool bar, the panel and the grid. It shows the instance's preset bank
+// and preset manager, which belong to the processor and outlive the editor.
+// A timer polls every parameter (so the controls follow host automation) and
+// reads the meters; the processor's pending reports to the host (latency,
+// the enable behind the host's bypass) are delivered from it too, since on
+// Linux the editor's timer runs on the host's UI thread. Message thread only;
+// log tag "VlmEditor".
 #pragma once
 
 #include "HvBitmapFont.h"
@@ -84,8 +86,8 @@ public:
     HvMeterSlider& getThresholdMarker() const { return *thresholdMarker; }
     RestGateView& getGateView() { return gateView; }
     HvPluginMenuBar& getMenuBar() { return *menuBar; }
-    HvPluginPresetMgr& getPresetManager() { return *presetMgr; }
-    HvPresetMgr& getPresetBank() { return *presetBank; }
+    HvPluginPresetMgr& getPresetManager() { return presetMgr; }
+    HvPresetMgr& getPresetBank() { return *presetMgr.GetBank(0); }
     HvImageStripComponent& getVertAxisLabels() { return vertLabels; }
     HvImageStripComponent& getHorizAxisLabels() { return horizLabels; }
     HvVlmVertAxisCtl& getVertAxisCtl() { return vertAxisCtl; }
@@ -123,8 +125,8 @@ private:
     HvBitmapFont selectionFont;
     HvBitmapFont redFont;
     std::vector<std::unique_ptr<HvImageButton>> buttons;
-    std::unique_ptr<HvPresetMgr> presetBank;
-    std::unique_ptr<HvPluginPresetMgr> presetMgr;
+    // The processor's, with its bank.
+    HvPluginPresetMgr& presetMgr;
     std::unique_ptr<HvPluginMenuBar> menuBar;
     std::vector<std::unique_ptr<HvImageKnob>> knobs;
     std::vector<std::unique_ptr<HvEditText>> texts;

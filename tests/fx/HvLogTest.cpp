@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -305,6 +316,103 @@ TEST_F(HvLogTest, LinesFromManyThreadsStayWhole)
     }
     EXPECT_EQ(count, kThreads * kLines);
 }
+
+// ---------------------------------------------------------------------------
+// The file's bound and failed writes.
+
+namespace
+{
+int CountLinesStartingWith(const std::string& text, const std::string& start)
+{
+    std::istringstream in(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line))
+        count += line.compare(0, start.size(), start) == 0 ? 1 : 0;
+    return count;
+}
+}
+
+TEST_F(HvLogTest, TheFileNeverGrowsPastItsBoundAndCountsWhatItDropped)
+{
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+    ASSERT_TRUE(HvLogOpenFile(path.c_str()));
+    const std::string filler(1000, 'x');
+    const int sent = static_cast<int>(kHvLogFileMaxBytes / 1000) + 300;
+    for (int i = 0; i < sent; ++i)
+        HvLogInfo("T", "%05d %s", i, filler.c_str());
+    HvLogClose();
+
+    const std::string text = ReadFile(path);
+    EXPECT_LE(static_cast<long long>(text.size()), kHvLogFileMaxBytes);
+    const int written = CountLinesStartingWith(text, "T ");
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, sent);
+    char last[16];
+    std::snprintf(last, sizeof last, "T %05d ", written - 1);
+    EXPECT_EQ(CountLinesStartingWith(text, last), 1) << "the first lines, in order";
+    EXPECT_EQ(CountLinesStartingWith(text, "HvLog the log file has reached its limit of "), 1);
+    const std::string count = "HvLog " + std::to_string(sent - written) + " log lines dropped: the log file was full\n";
+    EXPECT_GE(text.size(), count.size());
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), count.size())), count);
+}
+
+#ifndef _WIN32
+// A full disk, in a small file system of its own (a mount namespace of a
+// child process, which only root may make): the lines that could not be
+// written are counted, and once there is room again the log goes on and says
+// how many.
+TEST_F(HvLogTest, WritesThatFailAreCountedAndTheLogGoesOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system of its own needs root";
+    const std::string path = TempLogPath();
+    ASSERT_FALSE(path.empty());
+    const std::string small = tempDir + "/small";
+    const std::string log = small + "/Velmora 6 log.txt";
+    const std::string filler = small + "/filler";
+    const std::string copy = tempDir + "/copy.txt";
+    ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+    const int kFailing = 50;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        // Fills the file system up.
+        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        static char block[4096];
+        while (write(fill, block, sizeof block) > 0)
+        {
+        }
+        close(fill);
+        HvLogSetDecor(kHvLogDecorTag | kHvLogDecorNewlineAfter);
+        if (!HvLogOpenFile(log.c_str()))
+            _exit(2);
+        for (int i = 0; i < kFailing; ++i)
+            HvLogError("T", "line %d", i);  // flushed at once, and failing
+        unlink(filler.c_str());
+        HvLogError("T", "after");
+        HvLogClose();
+        std::ifstream in(log, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+        out.close();  // _exit runs no destructor
+        _exit(out.good() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writing process ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace or tmpfs here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(copy), "T after\nHvLog " + std::to_string(kFailing) + " log lines lost: writing the log file failed\n");
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Threads that may not block: their lines wait in the ring for a drain on a

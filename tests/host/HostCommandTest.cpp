@@ -102,6 +102,17 @@ TEST(HostCommand, RunsActionsInOrderAndRendersAWavFile)
     EXPECT_EQ((float) steps[8]["values"][0]["value"], 1.0f); // the last step point
 }
 
+TEST(HostCommand, APresetFileSavedIsLoadedBack)
+{
+    const juce::String preset = InTestFolder("host.vstpreset");
+    const Outcome outcome = RunCommand({ "run", PluginBundlePath(), "--json", "--set", "2=0.25", "--save-preset", preset,
+                                         "--set", "2=0.75", "--load-preset", preset, "--values" });
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_GT((int) LastStep(outcome.json, "save-preset")["bytes"], 40);
+    EXPECT_NEAR((float) LastStep(outcome.json, "load-preset")["values"][2]["value"], 0.25f, 1e-6f);
+    EXPECT_NEAR((float) LastStep(outcome.json, "values")["values"][2]["value"], 0.25f, 1e-6f);
+}
+
 TEST(HostCommand, RawChunksOfAnyLengthLoad)
 {
     const juce::File chunk = TestFolder().getChildFile("odd.bin");
@@ -148,6 +159,9 @@ TEST(HostCommand, ReportsWrongCommandLinesAndFailedActions)
         { { "run", PluginBundlePath(), "--set", "0=1.5" }, 1, "from 0 to 1" },
         { { "run", PluginBundlePath(), "--input", "/no/such.wav" }, 1, "no such file" },
         { { "info", TestFolder().getChildFile("none.vst3").getFullPathName() }, 1, "no such file" },
+        { { "run", PluginBundlePath(), "--editor", "ajar" }, 1, "expected open or close" },
+        { { "run", PluginBundlePath(), "--screenshot", "view.png" }, 1, "the editor is not open" },
+        { { "run", PluginBundlePath(), "--load-preset", "/no/such.vstpreset" }, 1, "cannot read" },
     };
     for (const Case& c : cases)
     {

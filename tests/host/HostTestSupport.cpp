@@ -75,6 +75,20 @@ juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin)
     return size < 0 ? chunk : juce::MemoryBlock(chunk.getData(), static_cast<size_t>(size));
 }
 
+float StoredValue(HostedPlugin& plugin, int index)
+{
+    const juce::MemoryBlock chunk = OwnStateChunk(plugin);
+    const size_t at = 4 * static_cast<size_t>(index);
+    if (index < 0 || chunk.getSize() < at + 4)
+        return -1.0f;
+    juce::uint32 bits = 0;
+    memcpy(&bits, static_cast<const char*>(chunk.getData()) + at, 4);
+    bits = juce::ByteOrder::swapIfBigEndian(bits);
+    float value = 0.0f;
+    memcpy(&value, &bits, 4);
+    return value;
+}
+
 juce::MemoryBlock FloatChunk(const std::vector<float>& values)
 {
     juce::MemoryBlock chunk(values.size() * 4);

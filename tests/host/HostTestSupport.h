@@ -24,6 +24,9 @@ std::vector<float> ParameterValues(const HostedPlugin& plugin);
 
 // The module's own state chunk: its values, without JUCE's trailer.
 juce::MemoryBlock OwnStateChunk(HostedPlugin& plugin);
+// The value the module stores for parameter `index` in its own chunk; -1
+// when the chunk holds none.
+float StoredValue(HostedPlugin& plugin, int index);
 // Floats as a little-endian chunk, as the module stores its values.
 juce::MemoryBlock FloatChunk(const std::vector<float>& values);
 

@@ -3,40 +3,10 @@
 // every block, is written once and then counted, and what the audio thread
 // logs reaches the file through the message thread.
 #include "DemoSignal.h"
-#include "HostTestSupport.h"
-
-#include <cstdlib>
+#include "ModuleHome.h"
 
 namespace
 {
-// A HOME of this test's own whose preferences turn the log on at level 5,
-// every line flushed at once; the process's HOME comes back afterwards.
-class VerboseLogHome
-{
-public:
-    VerboseLogHome() : previous(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "")
-    {
-        home = TestFolder().getNonexistentChildFile("log-home-", "", false);
-        folder = home.getChildFile(".config/Halvorn/Velmora 6");
-        EXPECT_TRUE(folder.createDirectory().wasOk());
-        EXPECT_TRUE(folder.getChildFile("Velmora 6 Prefs.xml")
-                        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                                         "  <VALUE name=\"LogLevel\" val=\"5\"/>\n"
-                                         "  <VALUE name=\"LogFlushLevel\" val=\"5\"/>\n</PROPERTIES>\n"));
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~VerboseLogHome() { setenv("HOME", previous.toRawUTF8(), 1); }
-    VerboseLogHome(const VerboseLogHome&) = delete;
-    VerboseLogHome& operator=(const VerboseLogHome&) = delete;
-
-    juce::File LogFile() const { return folder.getChildFile("Velmora 6 log.txt"); }
-
-private:
-    juce::String previous;
-    juce::File home;
-    juce::File folder;
-};
-
 int CountLinesWith(const juce::StringArray& lines, const juce::String& text, const juce::String& without)
 {
     int n = 0;
@@ -48,7 +18,7 @@ int CountLinesWith(const juce::StringArray& lines, const juce::String& text, con
 
 TEST(ModuleLog, AnAutomatedBypassIsLoggedOnceAndThenCounted)
 {
-    VerboseLogHome home;
+    const VerboseLogHome home;
     int64_t changes = 0;
     {
         std::unique_ptr<HostedPlugin> plugin = LoadPluginUnderTest();
@@ -69,8 +39,7 @@ TEST(ModuleLog, AnAutomatedBypassIsLoggedOnceAndThenCounted)
         ASSERT_GT(changes, 300);
     }  // the last instance closes the log, which reports every count
 
-    juce::StringArray lines;
-    lines.addLines(home.LogFile().loadFileAsString());
+    const juce::StringArray lines = home.LogLines();
     ASSERT_GT(CountLinesWith(lines, "Log started at level 5", {}), 0) << "the log did not open";
     const int written = CountLinesWith(lines, "HvBypassParameter::setValue", "repeated");
     const int reports = CountLinesWith(lines, "HvBypassParameter::setValue", {}) - written;

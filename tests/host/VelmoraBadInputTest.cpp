@@ -188,15 +188,6 @@ TEST_F(HostedPluginTest, SteppedParametersSayTheSameEverywhere)
     }
 }
 
-float StoredValue(HostedPlugin& plugin, int index)
-{
-    const juce::MemoryBlock chunk = OwnStateChunk(plugin);
-    float value = -1.0f;
-    if (chunk.getSize() >= 4 * (size_t) (index + 1))
-        std::memcpy(&value, static_cast<const char*>(chunk.getData()) + 4 * index, 4);
-    return value;
-}
-
 TEST_F(HostedPluginTest, BypassBetweenItsStepsSaysTheSameEverywhere)
 {
     auto* bypass = plugin->Parameter(kBypass);

@@ -221,6 +221,259 @@ case_unwritable_data_changes_nothing() {
   check "no bundle was installed" test ! -e "$root$HOME"
 }
 
+# ---- The manifest and the folders are outside input ----------------------------
+manifest="$data/.install-manifest"
+am_root() { [ "$(id -u)" -eq 0 ]; }
+
+# The installer fails (as it must) with its output in installer.log.
+installer_refuses() {  # ARGS...
+  if "$installer" "$@" > "$work/installer.log" 2>&1; then
+    cat "$work/installer.log"
+    return 1
+  fi
+}
+
+said() { grep -qF -- "$1" "$work/installer.log"; }
+
+lacks() { ! grep -qF -- "$2" "$1"; }  # FILE TEXT
+
+# A fresh, empty root for the next row of a table (modes and owners of the
+# last row's files undone first, so that any user can remove them).
+fresh_root() {
+  if [ -e "$root" ]; then
+    chmod -R u+rwX "$root" 2> /dev/null || true
+    rm -rf "$root"
+  fi
+  mkdir -p "$root"
+}
+
+# The root's listing and the manifest, to show that a refused run changed nothing.
+snapshot() {  # NAME
+  listing "$root" > "$work/$1.listing"
+  cp -p "$manifest" "$work/$1.manifest" 2> /dev/null || : > "$work/$1.manifest"
+}
+
+unchanged_since() {  # NAME
+  check "nothing in the root changed" diff "$work/$1.listing" <(listing "$root")
+  check "the manifest is as it was" cmp -s "$work/$1.manifest" "$manifest"
+  check "the module stays installed" test -f "$system_bundle/Contents/x86_64-linux/$product.so" -o \
+    -f "$user_bundle/Contents/x86_64-linux/$product.so"
+}
+
+# Lines that name something outside the installation: on the next install
+# they are left out of the manifest, on the uninstall they remove nothing;
+# each is ignored with a message. Rows: the kind, the path written, and the
+# bait that must stay (a folder or file of that path; none for a bundle line,
+# whose harm was to keep the data forever).
+case_foreign_manifest_lines() {
+  local rows=(
+    "dir|$work/elsewhere|$work/elsewhere"
+    "dir|srv/empty|$root/srv/empty"
+    "dir|opt/Halvorn/$product/../../../srv/up|$root/srv/up"
+    "dir|$root/srv/old|$root/srv/old"
+    "bundle|/etc|"
+    "bundle|$work/elsewhere/$product.vst3|$work/elsewhere/$product.vst3"
+    "file|../../../srv/file.png|$root/srv/file.png"
+  )
+  local row kind path bait
+  for row in "${rows[@]}"; do
+    IFS='|' read -r kind path bait <<< "$row"
+    echo "-- a manifest line: $kind $path"
+    fresh_root
+    rm -rf "$work/elsewhere"
+    if [ -n "$bait" ]; then
+      if [ "$kind" = file ]; then mkdir -p "$(dirname "$bait")" && printf 'theirs' > "$bait"; else mkdir -p "$bait"; fi
+    fi
+    listing "$root" > "$work/root-before"
+    check "install" run_installer install --build "$build" --user
+    printf '%s\t%s\n' "$kind" "$path" >> "$manifest"
+    check "install again" run_installer install --build "$build" --user
+    check "the install says it ignored the line" said "ignored line"
+    check "the line is not carried into the new manifest" lacks "$manifest" "$path"
+    printf '%s\t%s\n' "$kind" "$path" >> "$manifest"
+    check "uninstall" run_installer uninstall --user
+    check "the uninstall says it ignored the line" said "ignored line"
+    [ -z "$bait" ] || check "what the line names stays" test -e "$bait"
+    check "everything installed is gone, the rest of the root is as before" diff "$work/root-before" <(listing "$root")
+  done
+}
+
+# A data folder or gui/ that is a symbolic link, or (for root) not root's
+# own, is refused by install and uninstall alike, and nothing is written or
+# removed through it. Rows: the folder, whether it is a link or another
+# user's, and whether it became so before the install or after it.
+case_steered_data_folders() {
+  local rows=(
+    "gui|link|before" "data|link|before" "gui|link|after" "data|link|after"
+    "gui|owner|before" "data|owner|before" "gui|owner|after" "data|owner|after"
+  )
+  local row which how when folder theirs="$work/elsewhere" bait="Halvorn_STANDARDS_dial.png"
+  for row in "${rows[@]}"; do
+    IFS='|' read -r which how when <<< "$row"
+    echo "-- the data folder's $which: $how, $when the install"
+    if [ "$how" = owner ] && ! am_root; then
+      echo "ok: skipped (only root can give a folder to another user)"
+      continue
+    fi
+    fresh_root
+    rm -rf "$theirs"
+    folder="$data"
+    [ "$which" = data ] || folder="$data/gui"
+    if [ "$when" = after ]; then check "install" run_installer install --build "$build" --user; fi
+    mkdir -p "$(dirname "$folder")"
+    if [ "$how" = link ]; then
+      if [ -d "$folder" ]; then mv "$folder" "$theirs"; else mkdir -p "$theirs"; fi
+      printf 'theirs' > "$theirs/$bait"
+      ln -s "$theirs" "$folder"
+      listing "$theirs" > "$work/theirs-before"
+    else
+      mkdir -p "$folder"
+      chown -R 65534 "$folder"
+    fi
+    if [ "$when" = before ]; then
+      check "the install is refused" installer_refuses install --build "$build" --user --root "$root"
+      check "no module was installed" test ! -e "$user_bundle"
+    else
+      snapshot before
+      check "the uninstall is refused" installer_refuses uninstall --user --root "$root"
+      unchanged_since before
+    fi
+    if [ "$how" = link ]; then
+      check "the installer says why" said "it is a symbolic link"
+      check "the linked folder's files are untouched" diff "$work/theirs-before" <(listing "$theirs")
+      check "the picture-named file there is untouched" test "$(cat "$theirs/$bait")" = theirs
+    else
+      check "the installer says why" said "not owned by root"
+      check "nothing was written into the other user's folder" test -z "$(find "$folder" -mindepth 1 -newer "$work/installer.log")"
+    fi
+  done
+}
+
+# A tree staged below one root and copied into another uninstalls there, for
+# the user's module and for every user's, and leaves the stage alone.
+case_staged_tree_copied_into_place() {
+  local stage="$work/the stage" mode
+  for mode in user system; do
+    echo "-- staged for --$mode"
+    fresh_root
+    rm -rf "$stage"
+    check "install into the stage" output_to "$work/installer.log" "$installer" install --build "$build" --$mode --root "$stage"
+    check "the manifest does not name the stage" lacks "$stage/opt/Halvorn/$product/.install-manifest" "$stage"
+    cp -a "$stage/." "$root/"
+    listing "$stage" > "$work/stage-before"
+    check "uninstall from the copy" run_installer uninstall --$mode
+    check "the copy is empty" test -z "$(listing "$root")"
+    check "the stage is untouched" diff "$work/stage-before" <(listing "$stage")
+  done
+}
+
+# The earlier installer wrote absolute paths: those below the root are read
+# as relative to it, and the next manifest is written relative.
+case_manifest_of_the_earlier_installer() {
+  absolute_manifest() {
+    [ ! -f "$manifest" ] || sed -i -e "s|^bundle\t|&$root/|" -e "s|^dir\t|&$root/|" "$manifest"
+  }
+  check "install for the user" run_installer install --build "$build" --user
+  check "install for every user" run_installer install --build "$build" --system
+  absolute_manifest
+  check "install again over the earlier manifest" run_installer install --build "$build" --system
+  check "the new manifest names no path by the root" lacks "$manifest" "$root"
+  check "and still lists both modules" test "$(grep -c '^bundle' "$manifest")" = 2
+  absolute_manifest
+  check "uninstall for the user" run_installer uninstall --user
+  check "the data stays for every user's module" test -f "$data/$manual_name"
+  absolute_manifest
+  check "uninstall for every user" run_installer uninstall --system
+  check "the root is empty" test -z "$(listing "$root")"
+}
+
+# A manifest that is not as the installer writes it is reported and left as
+# it is: the uninstall removes nothing, the install installs nothing. Rows:
+# what was done to the manifest.
+case_unreadable_manifest() {
+  local rows=("CR LF line ends" "a line without a tab" "an unknown kind" "an empty line" "a symbolic link")
+  local row
+  for row in "${rows[@]}"; do
+    echo "-- a manifest with $row"
+    fresh_root
+    check "install" run_installer install --build "$build" --system
+    case "$row" in
+      "CR LF line ends") sed -i 's/$/\r/' "$manifest" ;;
+      "a line without a tab") printf 'file gui/Other.png\n' >> "$manifest" ;;
+      "an unknown kind") printf 'folder\topt\n' >> "$manifest" ;;
+      "an empty line") printf '\n' >> "$manifest" ;;
+      "a symbolic link") mv "$manifest" "$work/listed" && ln -s "$work/listed" "$manifest" ;;
+    esac
+    snapshot damaged
+    check "the uninstall is refused" installer_refuses uninstall --system --root "$root"
+    check "it says the list cannot be read" said "cannot read the list of installed files"
+    unchanged_since damaged
+    check "the install is refused" installer_refuses install --build "$build" --system --root "$root"
+    check "it says the list cannot be read" said "cannot read the list of installed files"
+    unchanged_since damaged
+  done
+}
+
+# An empty --root is refused (it meant the live system): run in a mount
+# namespace whose /opt is a fresh tmpfs, so that even an installer that took
+# it would write nothing outside the test.
+case_empty_root_is_refused() {
+  local namespace=(unshare -m --propagation private)
+  am_root || namespace=(unshare -r -m --propagation private)
+  if ! "${namespace[@]}" true 2> /dev/null; then
+    echo "ok: skipped (no mount namespace can be made here)"
+    return 0
+  fi
+  local action
+  for action in install uninstall; do
+    echo "-- $action --root ''"
+    check "the installer fails" test "$("${namespace[@]}" bash -c '
+      mount -t tmpfs tmpfs /opt || exit 99
+      "$1" "$2" --build "$3" --root "" --user > "$4/installer.log" 2>&1
+      status=$?
+      find /opt -mindepth 1 > "$4/opt-after"
+      echo $status' _ "$installer" "$action" "$build" "$work")" -ne 0
+    check "it says the root is empty" said "--root needs a folder"
+    check "nothing was written into /opt" test ! -s "$work/opt-after"
+    check "no module was installed" test ! -e "$HOME/.vst3"
+  done
+}
+
+# Someone without the rights to remove what is installed is told so before
+# anything is removed. Rows: what they may not change.
+case_uninstall_without_rights() {
+  local rows=("the module and the data" "the data only")
+  local row
+  for row in "${rows[@]}"; do
+    echo "-- no permission to change $row"
+    fresh_root
+    check "install for every user" run_installer install --build "$build" --system
+    snapshot before
+    local denied=("$data" "$data/gui") granted=()
+    if [ "$row" = "the data only" ]; then granted=("$root/usr/local/lib/vst3"); else denied+=("$root/usr/local/lib/vst3"); fi
+    local as_someone_else=()
+    if am_root; then
+      # The files are root's: the uninstall runs as nobody.
+      chmod o+x "$work"
+      [ ${#granted[@]} -eq 0 ] || chmod -R a+rwX "${granted[@]}"
+      as_someone_else=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    else
+      chmod a-w "${denied[@]}"
+    fi
+    if output_to "$work/installer.log" "${as_someone_else[@]}" "$installer" uninstall --system --root "$root"; then
+      check "the uninstall fails" false
+    else
+      check "the uninstall fails" true
+    fi
+    am_root || chmod u+w "${denied[@]}"
+    cat "$work/installer.log"
+    check "it says so plainly" said "the uninstall for every user needs root"
+    check "with no raw error" lacks "$work/installer.log" "rm: "
+    [ ${#granted[@]} -eq 0 ] || chmod -R go-w "${granted[@]}"
+    unchanged_since before
+  done
+}
+
 declare -F "case_$case_name" > /dev/null || { echo "no case $case_name" >&2; exit 2; }
 "case_$case_name"
 if [ "$failures" -ne 0 ]; then

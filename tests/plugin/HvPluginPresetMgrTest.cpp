@@ -122,9 +122,9 @@ TEST_F(PresetManagerTest, APresetLoadIsOneUndoStep)
 
 TEST_F(PresetManagerTest, SelectingTheActiveSetWritesNothing)
 {
-    const int before = editor->setParamCalls;
+    const int before = editor->valuesToHost;
     Mgr().SelectA();
-    EXPECT_EQ(editor->setParamCalls, before);
+    EXPECT_EQ(editor->valuesToHost, before);
     EXPECT_FALSE(Mgr().IsBSelected());
 }
 
@@ -163,9 +163,9 @@ TEST_F(PresetManagerTest, CopyMakesTheOtherSetAnExactClone)
     editor->Automate(8, 4);
     Mgr().UpdateNames();
     const std::vector<float> before = editor->Values();
-    const int writes = editor->setParamCalls;
+    const int writes = editor->valuesToHost;
     Mgr().CopyAB();
-    EXPECT_EQ(editor->setParamCalls, writes) << "nothing is applied";
+    EXPECT_EQ(editor->valuesToHost, writes) << "nothing is applied";
     Mgr().SelectB();
     editor->Poll();
     ExpectValues(before);
@@ -176,13 +176,13 @@ TEST_F(PresetManagerTest, IndexesOutsideTheParametersChangeNothing)
 {
     const HvPreset before = *Mgr().GetCurValues();
     std::vector<float> values(before.values, before.values + before.numparam);
-    const int writes = editor->setParamCalls;
+    const int writes = editor->valuesToHost;
     for (int index : { 10, -1, 1000 })
     {
         Mgr().SetParam(index, 3.0f, false);
         Mgr().SetParam(index, 3.0f, true);
     }
-    EXPECT_EQ(editor->setParamCalls, writes);
+    EXPECT_EQ(editor->valuesToHost, writes);
     EXPECT_EQ(std::vector<float>(Mgr().GetCurValues()->values, Mgr().GetCurValues()->values + 10), values);
     EXPECT_FALSE(editor->Bank().IsDirty());
 }
@@ -194,8 +194,8 @@ TEST_F(PresetManagerTest, BypassWritesTheGatesEnable)
     Mgr().SetBypass(false);
     EXPECT_FLOAT_EQ(Value(0), 1.0f);
     // A value that is not a number is never written (it would become the minimum).
-    HvPluginPresetMgr::WritePlainValue(*processor, 2, std::nanf(""));
-    HvPluginPresetMgr::WritePlainValue(*processor, 11, 1.0f);
+    processor->applyParamValue(2, std::nanf(""));
+    processor->applyParamValue(11, 1.0f);
     EXPECT_FLOAT_EQ(Value(2), -40.0f);
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -301,29 +302,59 @@ TEST_F(PrefsFileTest, AFifoOrADirectoryAtThePathNeverBlocksTheLoad)
             ASSERT_EQ(mkfifo(path.getFullPathName().toRawUTF8(), 0600), 0);
         else
             ASSERT_TRUE(path.createDirectory().wasOk());
-        // An older bad file is replaced.
+        // An earlier spare copy stays; this one goes beside it.
         ASSERT_TRUE(WriteBytes(HvPrefs::getBadFile(path), "older"));
         std::unique_ptr<HvPrefs> prefs;
         {
             HangWatchdog watchdog(std::string("opening preferences that are ") + what);
             prefs = std::make_unique<HvPrefs>(path);
         }
+        const juce::File moved = HvPrefs::getBadFile(path, 2);
         struct stat info {};
-        const bool isDirectory = !isFifo;
-        if (isDirectory)
-        {
-            // A directory cannot replace a file: it stays, and the view lives in memory.
-            EXPECT_TRUE(path.isDirectory());
-            EXPECT_EQ(prefs->getLogLevel(), 0);
-            EXPECT_TRUE(prefs->getOpeningProblem().contains("cannot be moved")) << prefs->getOpeningProblem();
-            EXPECT_FALSE(prefs->setInt(HvPrefs::kKnobDragMode, 1));
-            EXPECT_EQ(prefs->getKnobDragMode(), 1) << "kept in this view";
-            continue;
-        }
-        ASSERT_EQ(stat(HvPrefs::getBadFile(path).getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO itself was moved aside";
-        ExpectAFreshStart(*prefs, path, "not a regular file");
+        ASSERT_EQ(stat(moved.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE(isFifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode)) << "moved aside itself";
+        ASSERT_TRUE(HvPrefs::getBadFile(path).existsAsFile());  // read only when it cannot block
+        EXPECT_EQ(ReadBytes(HvPrefs::getBadFile(path)), "older");
+        EXPECT_TRUE(prefs->getOpeningProblem().contains(moved.getFullPathName())) << prefs->getOpeningProblem();
+        EXPECT_EQ(prefs->getLogLevel(), 0);
+        EXPECT_EQ(path.getSize(), 0);
+        ASSERT_TRUE(prefs->setInt(HvPrefs::kKnobDragMode, 1));
+        EXPECT_TRUE(PassesTheCheck(path));
     }
+}
+
+// A person who reports a problem still has the file that failed first.
+TEST_F(PrefsFileTest, DamagedFilesAreKeptBesideTheEarlierOnesAndTheFirstStay)
+{
+    const juce::File path = plugintest::NewFolder("spares").getChildFile("Velmora 6 Prefs.xml");
+    EXPECT_EQ(HvPrefs::getBadFile(path).getFileName(), "Velmora 6 Prefs.xml.bad");
+    EXPECT_EQ(HvPrefs::getBadFile(path, 2).getFileName(), "Velmora 6 Prefs.xml.bad2");
+    const auto damage = [](int n) { return "<PROPERTIES><?x?>" + std::to_string(n) + "</PROPERTIES>"; };
+    const int failures = HvPrefs::kBadCopies + 2;
+    for (int n = 1; n <= failures; ++n)
+    {
+        SCOPED_TRACE("damaged file " + std::to_string(n));
+        ASSERT_TRUE(WriteBytes(path, damage(n)));
+        HvPrefs prefs(path);
+        const juce::File expected = HvPrefs::getBadFile(path, std::min(n, static_cast<int>(HvPrefs::kBadCopies)));
+        EXPECT_TRUE(prefs.getOpeningProblem().contains("moved to " + expected.getFullPathName() + ","))
+            << prefs.getOpeningProblem();
+        EXPECT_EQ(path.getSize(), 0);
+    }
+    for (int n = 1; n < HvPrefs::kBadCopies; ++n)
+        EXPECT_EQ(ReadBytes(HvPrefs::getBadFile(path, n)), damage(n)) << "copy " << n;
+    EXPECT_EQ(ReadBytes(HvPrefs::getBadFile(path, HvPrefs::kBadCopies)), damage(failures)) << "the newest";
+    EXPECT_FALSE(HvPrefs::getBadFile(path, HvPrefs::kBadCopies + 1).exists());
+
+    // Every copy taken by a file: a directory cannot replace one. It stays,
+    // and the view lives in memory.
+    ASSERT_TRUE(path.deleteFile());
+    ASSERT_TRUE(path.createDirectory().wasOk());
+    HvPrefs prefs(path);
+    EXPECT_TRUE(path.isDirectory());
+    EXPECT_TRUE(prefs.getOpeningProblem().contains("cannot be moved")) << prefs.getOpeningProblem();
+    EXPECT_FALSE(prefs.setInt(HvPrefs::kKnobDragMode, 1));
+    EXPECT_EQ(prefs.getKnobDragMode(), 1) << "kept in this view";
 }
 
 TEST_F(PrefsFileTest, AWriteMovesAFileDamagedMeanwhileAsideAndSavesItsView)

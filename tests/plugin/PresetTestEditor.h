@@ -1,9 +1,10 @@
-// What the editor does with its preset bank and preset manager, without a
-// window: it makes the bank from the product descriptor, then the manager,
-// adds the bank, reads the user presets and reports every parameter once,
-// as an opening editor does; its poll is the editor's timer; drags and
+// What the editor does with a preset bank and preset manager, without a
+// window: it makes the bank from the product descriptor, then a manager of
+// its own, adds the bank, reads the user presets and reports every parameter
+// once, as an opening editor does; its poll is the editor's timer; drags and
 // clicks go through the processor's parameter interface as the controls'
-// do. The members are destroyed manager first, then the bank.
+// do. It counts the values the host hears. The members are destroyed
+// manager first, then the bank.
 #pragma once
 
 #include "FxParam.h"
@@ -21,25 +22,22 @@
 
 namespace presettest
 {
-class Editor : public HvPresetMgrEditor
+class Editor : public HvPresetMgrEditor, private juce::AudioProcessorListener
 {
 public:
     explicit Editor(HvProcessor& edited)
         : processor(edited),
           cache(static_cast<size_t>(edited.getNumParams()), -1.0f),
           bank(HvPresetMgr::initFromDesc(VlmPluginDesc)),
-          manager(std::make_unique<HvPluginPresetMgr>(edited, *this))
+          manager(std::make_unique<HvPluginPresetMgr>(edited, this))
     {
         manager->AddBank(bank.get());
         manager->ReloadUserPresets();
         Poll();
+        processor.addListener(this);
     }
+    ~Editor() override { processor.removeListener(this); }
 
-    void setParam(int index, float plainValue) override
-    {
-        ++setParamCalls;
-        HvPluginPresetMgr::WritePlainValue(processor, index, plainValue);
-    }
     void presetChanged(bool) override { ++presetChangedCalls; }
 
     // The editor's timer: every parameter whose value changed since the last
@@ -101,10 +99,14 @@ public:
     HvPresetMgr& Bank() { return *bank; }
     void Close() { manager.reset(); }
 
-    int setParamCalls = 0;
+    // Values of the ten parameters the host heard of.
+    int valuesToHost = 0;
     int presetChangedCalls = 0;
 
 private:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++valuesToHost; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
     HvProcessor& processor;
     std::vector<float> cache;
     std::unique_ptr<HvPresetMgr> bank;

@@ -542,7 +542,8 @@ TEST_F(EditorInterfaceTest, AClickOutsideAGestureIsOneUndoStep)
     EXPECT_FLOAT_EQ(recorder.lastPlain, 1.0f);
     EXPECT_TRUE(recorder.lastFromProcessor);
     EXPECT_EQ(host.values, 1);
-    EXPECT_EQ(host.begins, 0);
+    EXPECT_EQ(host.begins, 1);  // the host hears an edit of its own
+    EXPECT_EQ(host.ends, 1);
 }
 
 TEST_F(EditorInterfaceTest, ADragIsOneGestureForTheHostAndOneUndoStep)
@@ -628,6 +629,60 @@ TEST_F(EditorInterfaceTest, SwitchingTheEnableOffInTheEditorBypassesTheHost)
     EXPECT_FLOAT_EQ(Bypass().getValue(), 1.0f);
     EXPECT_EQ(host.values, 1);
     EXPECT_FLOAT_EQ(host.lastValue, 1.0f);
+}
+
+TEST_F(EditorInterfaceTest, AnAppliedValueIsAnEditOfItsOwnAndTheBypassFollowsAChangedEnable)
+{
+    HostSide threshold, enable, bypass;
+    Param(2).addListener(&threshold);
+    Param(0).addListener(&enable);
+    Bypass().addListener(&bypass);
+    processor->applyParamValue(2, -20.0f);
+    processor->applyParamValue(2, -20.0f);  // held already: nothing
+    processor->applyParamValue(0, 0.0f);
+    processor->applyParamValue(2, std::nanf(""));
+    Bypass().removeListener(&bypass);
+    Param(0).removeListener(&enable);
+    Param(2).removeListener(&threshold);
+
+    EXPECT_FLOAT_EQ(processor->getParamValue(2), -20.0f);
+    EXPECT_EQ(threshold.values, 1);
+    EXPECT_EQ(threshold.begins, 1);
+    EXPECT_EQ(threshold.ends, 1);
+    EXPECT_EQ(enable.begins, 1);
+    EXPECT_EQ(enable.ends, 1);
+    EXPECT_FLOAT_EQ(enable.lastValue, 0.0f);
+    EXPECT_EQ(bypass.begins, 1);
+    EXPECT_EQ(bypass.values, 1);
+    EXPECT_EQ(bypass.ends, 1);
+    EXPECT_FLOAT_EQ(bypass.lastValue, 1.0f);
+    EXPECT_FLOAT_EQ(Bypass().getValue(), 1.0f);
+    EXPECT_EQ(recorder.calls, "") << "the preset manager applied it: nothing is reported back";
+}
+
+TEST_F(EditorInterfaceTest, TheHostsBypassReachesTheHostsEnableOnItsUiThreadOrLater)
+{
+    HostSide enable;
+    Param(0).addListener(&enable);
+    // This thread made the processor: the host's UI thread.
+    Bypass().setValue(1.0f);
+    EXPECT_EQ(enable.values, 1);
+    EXPECT_FLOAT_EQ(enable.lastValue, 0.0f);
+    EXPECT_EQ(enable.begins, 0) << "the host's own switch: no edit of the user's";
+    Bypass().setValue(1.0f);  // no change of the enable: nothing to tell
+    EXPECT_EQ(enable.values, 1);
+
+    // With the audio: told when the UI thread comes next.
+    std::thread audio([this] { Bypass().setValue(0.0f); });
+    audio.join();
+    EXPECT_EQ(enable.values, 1);
+    processor->deliverPendingEnable();
+    EXPECT_EQ(enable.values, 2);
+    EXPECT_FLOAT_EQ(enable.lastValue, 1.0f);
+    processor->deliverPendingEnable();
+    EXPECT_EQ(enable.values, 2);
+    Param(0).removeListener(&enable);
+    EXPECT_EQ(recorder.calls, "");
 }
 
 TEST_F(EditorInterfaceTest, WithoutAPresetManagerEditsStillReachTheHost)

@@ -137,30 +137,39 @@ TEST(BwFilterDesigns, EverySectionIsStableWithItsZerosOnTheUnitCircle)
                 }
 }
 
+// Row 100 of the elliptic set as the design routine gives it, to single
+// precision: the gain, and b1, a1, a2 of the first and the last section
+// (their b2 is 1).
 TEST(BwFilterDesigns, RowHundredOfTheEllipticSetMatchesTheReference)
 {
-    // gain, then section 1's b1, a1, a2 and section 5's, with tolerances.
     const struct
     {
+        const char* what;
         const BwDesign* design;
         double gain;
-        double values[6];
-        double tolerance[6];
+        double first[3];
+        double last[3];
     } cases[] = {
-        { Set(0)->lowpass[100], 4.16623229e-05,
-          { -1.931306138, -1.945317057, 0.990615581, -0.785318567, -1.863736970, 0.870222093 },
-          { 2e-5, 2e-5, 2e-5, 5e-3, 2e-5, 2e-5 } },
-        { Set(0)->highpass[100], 0.51653467,
-          { -1.971366479, -1.947727633, 0.990841597, -1.998844785, -1.218924984, 0.409593123 },
-          { 2e-5, 2e-5, 2e-5, 2e-5, 2e-4, 2e-4 } },
+        { "low-pass", Set(0)->lowpass[100], 4.16623229e-05, { -1.931306138, -1.945317057, 0.990615581 },
+          { -0.785318567, -1.863736970, 0.870222093 } },
+        { "high-pass", Set(0)->highpass[100], 0.51653467, { -1.971366479, -1.947727633, 0.990841597 },
+          { -1.998844785, -1.218924984, 0.409593123 } },
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.what);
         const BwDesign& d = *c.design;
-        EXPECT_NEAR(d.gain, c.gain, c.gain * 2e-3);
-        const double got[6] = { d.num[0], d.den[0], d.den[1], d.num[8], d.den[8], d.den[9] };
-        for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(got[i], c.values[i], c.tolerance[i]) << i;
+        ASSERT_EQ(d.numSections, 5);
+        EXPECT_FLOAT_EQ(static_cast<float>(d.gain), static_cast<float>(c.gain));
+        const int last = 2 * (d.numSections - 1);
+        const double got[2][3] = { { d.num[0], d.den[0], d.den[1] }, { d.num[last], d.den[last], d.den[last + 1] } };
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(static_cast<float>(got[0][i]), static_cast<float>(c.first[i])) << "first section " << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(got[1][i]), static_cast<float>(c.last[i])) << "last section " << i;
+        }
+        for (int k = 0; k < d.numSections; ++k)
+            EXPECT_FLOAT_EQ(static_cast<float>(d.num[2 * k + 1]), 1.0f) << "b2 of section " << k + 1;
     }
 }
 

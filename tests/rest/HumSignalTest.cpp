@@ -3,6 +3,7 @@
 // buzz reductions, the program material around them, the band limits, and
 // switches that never click.
 #include "HumBuzz.h"
+#include "LogCapture.h"
 #include "RestTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -380,4 +382,94 @@ TEST(HumSection, TheMonitorOutputsFadeInFromSilenceAndOutToExactSilence)
     EXPECT_GT(Amplitude(mon, 19200, 9600, 50.0, fs), 0.095) << "once its band-pass has settled";
     for (size_t i = 28800 + 480; i < n; ++i)
         ASSERT_EQ(mon[i], 0.0f) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Non-finite input
+
+// One NaN or infinite input sample: the band limits and the buzz comb clear
+// what it leaves in their state and say so once, so that at most the rest of
+// the section's block that carried it is spoilt, and within their settling
+// time they give what a clean run gives.
+TEST(HumSection, OneNonFiniteSampleSpoilsOnlyItsBlockAndTheFiltersRecover)
+{
+    const double fs = 48000.0;
+    const size_t n = 48000, at = 10, block = 512, settled = at + 12000;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> records;
+        std::vector<const char*> cleared;  // the lines that say what was cleared
+    };
+    const char* const cascadeLine = "SosCascadeProcess: non-finite state cleared";
+    const char* const combLine = "DeBuzzFx: non-finite comb state cleared";
+    const Case cases[] = {
+        { "band-limit low-pass (row 100)", { { "BW Lo Freq", 1613 }, { "BW Lo Enable", 1 } }, { cascadeLine } },
+        { "band-limit high-pass", { { "BW Hi Freq", 400 }, { "BW Hi Enable", 1 } }, { cascadeLine } },
+        { "buzz comb", { { "Buzz freq", 60 }, { "Buzz enable", 1 } }, { combLine } },
+        { "band limits and buzz, monitored",
+          { { "BW Lo Freq", 1613 }, { "BW Lo Enable", 1 }, { "BW Hi Freq", 400 }, { "BW Hi Enable", 1 },
+            { "Buzz freq", 60 }, { "Buzz enable", 1 }, { "Drennic mon", 1 } },
+          { cascadeLine, combLine } },
+    };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    const std::vector<float> clean = Tones(kProgram, n, fs);
+    // Both channels, in host buffers of 480; the non-finite output samples
+    // counted, the last one's index kept.
+    struct Played
+    {
+        std::vector<float> left;
+        size_t nonFinite = 0;
+        size_t last = 0;
+    };
+    const auto play = [&](const Case& c, const std::vector<float>& x) {
+        HvRestCPtr container = MakeContainer(48000.0f, 2);
+        SetRecord(*container, "Drennic Enable", 1);
+        for (const auto& r : c.records)
+            SetRecord(*container, r.first, r.second);
+        Played p;
+        std::vector<float> l = x, r = x;
+        for (size_t from = 0; from < n; from += 480)
+        {
+            float* io[2] = { l.data() + from, r.data() + from };
+            container->Process(io, io, static_cast<int64_t>(std::min<size_t>(480, n - from)));
+        }
+        for (size_t i = 0; i < n; ++i)
+            for (float v : { l[i], r[i] })
+                if (!std::isfinite(v))
+                {
+                    ++p.nonFinite;
+                    p.last = i;
+                }
+        p.left = l;
+        return p;
+    };
+    for (const Case& c : cases)
+    {
+        const Played reference = play(c, clean);
+        ASSERT_EQ(reference.nonFinite, 0u) << c.what;
+        for (const float sample : bad)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", input " + std::to_string(sample));
+            std::vector<float> x = clean;
+            x[at] = sample;
+            const LogCapture log(kHvLogError);
+            const Played p = play(c, x);
+            EXPECT_LT(p.last, block) << p.nonFinite << " non-finite samples of " << 2 * n;
+            double worst = 0.0;
+            for (size_t i = settled; i < n; ++i)
+            {
+                const double d = std::fabs(static_cast<double>(p.left[i]) - reference.left[i]);
+                if (!std::isnan(worst) && !(d <= worst))
+                    worst = d;  // a NaN difference stays
+            }
+            EXPECT_LT(worst, 1e-5) << "a quarter of a second after the sample, the clean run's output";
+            std::printf("%s, input %g: %zu non-finite samples of %zu, the last at %zu; a quarter of a second on,"
+                        " within %.2g of the clean run\n",
+                        c.what, static_cast<double>(sample), p.nonFinite, 2 * n, p.last, worst);
+            for (const char* line : c.cleared)
+                EXPECT_EQ(log.Count(line), 1) << log.All();
+        }
+    }
 }

@@ -70,7 +70,7 @@ TEST_F(EditTextFixture, ShowsItsParameterWithUnit)
     EXPECT_EQ(shownText(text()), text().getText().toStdString());
 }
 
-TEST_F(EditTextFixture, TypedValueCommitsOnReturnAsOneEditOutsideAGesture)
+TEST_F(EditTextFixture, TypedValueCommitsOnReturnAsOneEditOfItsOwn)
 {
     struct Case { int k; const char* typed; float plain; };
     const float thresholdMin = param(2).getMinValue();
@@ -94,11 +94,11 @@ TEST_F(EditTextFixture, TypedValueCommitsOnReturnAsOneEditOutsideAGesture)
         EXPECT_TRUE(window.key(juce::KeyPress::returnKey));
 
         const float v = param(index).toNormalized(c.plain);
-        ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostValue", "editBegin",
-                                                                 "editSet", "editEnd" }));
+        ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostBegin", "hostValue",
+                                                                 "hostEnd", "editBegin", "editSet", "editEnd" }));
         EXPECT_EQ(processor.calls[0].index, index);
         EXPECT_FLOAT_EQ(processor.calls[0].value, v);
-        EXPECT_FLOAT_EQ(processor.calls[3].value, c.plain);
+        EXPECT_FLOAT_EQ(processor.calls[5].value, c.plain);
         EXPECT_NEAR(processor.getParamValue(index), c.plain, 1e-3);
         EXPECT_EQ(t.getText(), param(index).getTextForValue(v));
         EXPECT_EQ(focused(), nullptr);
@@ -126,7 +126,8 @@ TEST_F(EditTextFixture, EveryCommitKeyWritesAndMovesFocusItsWay)
         EXPECT_TRUE(window.key(c.code, c.mods));
         EXPECT_NEAR(processor.getParamValue(3), 6.0f, 1e-3);
         EXPECT_EQ(processor.count("setNormalizedNotifyingHost"), 1);
-        EXPECT_EQ(processor.count("hostBegin"), 0);
+        EXPECT_EQ(processor.count("hostBegin"), 1);  // an edit of its own, as one click's
+        EXPECT_EQ(processor.count("hostEnd"), 1);
         EXPECT_EQ(focused(), c.focusAfter < 0 ? nullptr : texts[c.focusAfter].get());
         if (c.focusAfter >= 0)
         {
@@ -335,9 +336,9 @@ TEST_F(EditTextFixture, CaretBarBlinksByTheClock)
         const juce::Image image = Snapshot(text());
         const juce::Colour top = image.getPixelAt(caretX, 0);
         // 2 pixels wide, as high as the font, at y 0
-        EXPECT_EQ(image.getPixelAt(caretX + 1, kFontHeight - 1), top);
+        EXPECT_EQ(image.getPixelAt(caretX + 1, FontHeight() - 1), top);
         EXPECT_NE(image.getPixelAt(caretX + 2, 0), top);
-        EXPECT_NE(image.getPixelAt(caretX, kFontHeight), top);
+        EXPECT_NE(image.getPixelAt(caretX, FontHeight()), top);
         return top;
     };
     EXPECT_EQ(caretColour(), kCaretBright);

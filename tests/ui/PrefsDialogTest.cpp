@@ -51,7 +51,7 @@ protected:
     // starts from no file.
     PrefsDialogTest()
     {
-        props().getFile().deleteFile();
+        processor.getPrefs()->getFile().deleteFile();
         props().clear();
     }
 
@@ -66,7 +66,7 @@ protected:
     juce::String fileText()
     {
         EXPECT_TRUE(props().saveIfNeeded());
-        return props().getFile().loadFileAsString();
+        return processor.getPrefs()->getFile().loadFileAsString();
     }
     Keys written()
     {

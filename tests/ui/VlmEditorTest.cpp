@@ -160,14 +160,14 @@ TEST_F(EditorFixture, KnobAndMarkerDragsAreOneGestureEachAndOneUndoStep)
     }
 }
 
-TEST_F(EditorFixture, MonitorClickIsNoGestureAndRebindsKnob5AtTheNextTick)
+TEST_F(EditorFixture, MonitorClickIsAnEditOfItsOwnAndRebindsKnob5AtTheNextTick)
 {
     open();
     ASSERT_EQ(editor->getKnob(4).getParamIndex(), kGain);
     window.click(editor->getMonitorButton(), { 29, 16 });
 
-    EXPECT_EQ(processor.count("hostBegin"), 0);
-    EXPECT_EQ(processor.count("hostEnd"), 0);
+    EXPECT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostBegin", "hostValue",
+                                                             "hostEnd" }));
     EXPECT_EQ(plain(kMonitor), 1.0f);
     EXPECT_EQ(editor->getKnob(4).getParamIndex(), kGain);  // not at once
     editor->timerCallback();
@@ -181,15 +181,27 @@ TEST_F(EditorFixture, MonitorClickIsNoGestureAndRebindsKnob5AtTheNextTick)
     EXPECT_EQ(editor->getKnob(4).getParamIndex(), kGain);
 }
 
-TEST_F(EditorFixture, PresetLoadIsNoGestureAndTheControlsFollowAtTheNextTick)
+TEST_F(EditorFixture, PresetLoadIsOneEditPerChangedValueAndTheControlsFollowAtTheNextTick)
 {
     open();
     HvPresetMgr& bank = editor->getPresetBank();
     ASSERT_GT(bank.GetNumFactoryPresets(), 1);
+    std::vector<float> before;
+    for (int i = 0; i < processor.getNumParams(); ++i)
+        before.push_back(processor.getParamNormalized(i));
     bank.SetCurPreset(1);
-    bank.PutCurPreset();
-    EXPECT_EQ(processor.count("hostBegin"), 0);
-    EXPECT_EQ(processor.count("hostEnd"), 0);
+    // Each changed value is an edit of its own (begin, value, end), outside
+    // the parameter interface; an unchanged one is not written at all.
+    int changed = 0;
+    std::vector<std::string> expected;
+    for (int i = 0; i < processor.getNumParams(); ++i)
+        if (processor.getParamNormalized(i) != before[static_cast<size_t>(i)])
+        {
+            ++changed;
+            expected.insert(expected.end(), { "hostBegin", "hostValue", "hostEnd" });
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(processor.kinds(), expected);
 
     editor->timerCallback();
     const float* values = bank.GetPresetValues(1);
@@ -236,8 +248,9 @@ TEST_F(EditorFixture, TypedValueReachesTheHostAndAPanelClickCommitsAnEditInProgr
     window.type("-27");
     window.key(juce::KeyPress::returnKey);
     EXPECT_NEAR(plain(kThreshold), -27.0f, 1e-3);
-    EXPECT_EQ(processor.count("hostBegin"), 0);
+    EXPECT_EQ(processor.count("hostBegin"), 1);
     EXPECT_EQ(processor.count("hostValue"), 1);
+    EXPECT_EQ(processor.count("hostEnd"), 1);
 
     window.pause();
     window.click(editor->getValueText(1), { 22, 7 });
@@ -420,14 +433,44 @@ TEST(EditorLifetime, OpeningAndClosingManyTimesLeavesTheProcessorAsItWas)
     for (int i = 0; i < 20; ++i)
     {
         auto editor = std::make_unique<VlmEditor>(processor);
-        EXPECT_NE(processor.getParamEditIFace(), nullptr);
+        EXPECT_EQ(processor.getParamEditIFace(), &processor.getPresetManager());
+        EXPECT_EQ(processor.getPresetManager().GetEditor(), editor.get());
     }
-    EXPECT_EQ(processor.getParamEditIFace(), nullptr);
+    // The instance's preset manager stays, shown by no editor.
+    EXPECT_EQ(processor.getParamEditIFace(), &processor.getPresetManager());
+    EXPECT_EQ(processor.getPresetManager().GetEditor(), nullptr);
     EXPECT_NEAR(processor.getParamValue(kThreshold), -22.0f, 1e-3);
     EXPECT_EQ(processor.count("hostValue"), 0);
 }
 
-TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
+TEST(EditorLifetime, ANewEditorShowsThePresetNameTheABSetsAndTheUndoOfTheLastOne)
+{
+    RecordingProcessor processor;
+    TestWindow window { VlmEditor::kWidth, VlmEditor::kHeight };
+    auto editor = std::make_unique<VlmEditor>(processor);
+    editor->getPresetBank().SetCurPreset(2);  // Medium Gate
+    processor.setParamValueNotifyingHost(kThreshold, -30.0f);  // one edit, after the preset's undo step
+    editor->timerCallback();
+    editor->getMenuBar().timerCallback();
+    ASSERT_EQ(editor->getMenuBar().getNameText().getText(), "Medium Gate*");
+
+    editor = std::make_unique<VlmEditor>(processor);
+    window.add(*editor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
+    EXPECT_EQ(editor->getMenuBar().getNameText().getText(), "Medium Gate*");
+    EXPECT_EQ(editor->getPresetBank().GetCurIndex(), 2);
+    EXPECT_TRUE(editor->getPresetBank().IsModified());
+    editor->getPresetManager().Undo();
+    EXPECT_NEAR(processor.getParamValue(kThreshold), -18.0f, 1e-3);
+
+    window.click(editor->getMenuBar().getBankBButton(), { 10, 15 });
+    EXPECT_TRUE(editor->getPresetManager().IsBSelected());
+    editor = std::make_unique<VlmEditor>(processor);
+    EXPECT_TRUE(editor->getMenuBar().getBankBButton().getToggleState());
+    EXPECT_FALSE(editor->getMenuBar().getBankAButton().getToggleState());
+    editor.reset();
+}
+
+TEST(EditorWithoutPictures, EveryMissingPictureIsLoggedAndTheControlsStillWork)
 {
     const juce::File empty = NewFolder("no-pictures-");
     HvSetGuiFolderOverride(empty);
@@ -437,9 +480,14 @@ TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
         TestWindow window { VlmEditor::kWidth, VlmEditor::kHeight };
         auto editor = std::make_unique<VlmEditor>(processor);
         window.add(*editor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
-        // The five table strips, the knob strip, the step buttons and the nine
-        // tool bar buttons.
-        EXPECT_EQ(log.Count("image load failed: "), 16);
+        // Each picture the editor loads, by name: the step buttons' strip and
+        // the output meter's picture are loaded twice.
+        for (const juce::File& picture : ProbeFolder().findChildFiles(juce::File::findFiles, false, "*.png"))
+            EXPECT_TRUE(log.Contains("image load failed: "
+                                     + empty.getChildFile(picture.getFileName()).getFullPathName().toStdString()
+                                     + " (no such file)"))
+                << picture.getFileName();
+        EXPECT_EQ(log.Count("image load failed: "), 25);
         EXPECT_FALSE(editor->isOpaque());  // no panel to cover what lies under it
 
         processor.calls.clear();

@@ -4,8 +4,9 @@
 # silently, checks every installed file and the entry in the system's list of
 # programs, opens the installed module's editor from its installed place in
 # the Windows test host (on a virtual display of its own) and writes its
-# screenshot, then uninstalls silently and checks that nothing is left but the
-# user's own files.
+# screenshot, installs again over an earlier version, then uninstalls silently
+# and checks that nothing is left but the user's own files (those in the
+# per-user folder, and those the user put into the product's data folder).
 #
 #   installer-test.sh HOST.exe BUNDLE GUI-FOLDER VERSION WINEARCH MODULE-FOLDER SCREENSHOT.png
 #
@@ -157,17 +158,45 @@ else
 fi
 
 # --- install again over an earlier version ---------------------------------------
-# A picture that an earlier version installed and this one does not have goes,
-# so that the uninstaller leaves no picture behind.
+# A picture that an earlier version installed (and recorded) and this one does
+# not have goes, so that the uninstaller leaves no picture behind. Files the
+# user put into the data folder stay, whatever the record names: it is
+# outside input, and names in it that are no plain picture names remove
+# nothing.
 printf 'old' > "$data/gui/Old.png"
+pictures_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product\\Pictures"
+# The installer writes the 64-bit view where there is one; Wine's reg takes
+# the 32-bit view unless told.
+reg_view=()
+[ "$arch" != win64 ] || reg_view=(/reg:64)
+for name in Old.png '*.png' '..\Their.png'; do
+  run_wine reg add "$pictures_key" /v "$name" /t REG_SZ /d '' /f "${reg_view[@]}" >/dev/null 2>&1 \
+    || fail "cannot record $name as an earlier version would"
+done
+users_files=("gui/Mine.png" "Their.png" "My notes.txt")
+for file in "${users_files[@]}"; do printf 'the user'"'"'s own file\n' > "$data/$file"; done
 run_wine "$installer" /S || fail "the second install ended with status $?"
 [ ! -e "$data/gui/Old.png" ] || fail "an earlier version's picture stays after installing again"
 for picture in "$gui"/*.png; do expect_same "$data/gui/$(basename "$picture")" "$picture"; done
+for file in "${users_files[@]}"; do
+  [ -f "$data/$file" ] || fail "installing again removed the user's own ${data#"$drive/"}/$file"
+done
+# And one the user puts there once this version is installed.
+users_files+=("gui/Added later.png")
+printf 'the user'"'"'s own file\n' > "$data/gui/Added later.png"
 
 # --- uninstall -------------------------------------------------------------------
+# Left: what was there before, the user's own files in the data folder and the
+# folders that hold them.
 run_wine "$uninstaller" /S || fail "the uninstaller ended with status $?"
 listing > "$work/after.txt"
-diff "$work/before.txt" "$work/after.txt" > "$work/left.txt" || fail "left behind or removed by the uninstaller: $(cat "$work/left.txt")"
+data_in_drive="${data#"$drive/"}"
+{
+  cat "$work/before.txt"
+  printf '%s\n' "$(dirname "$data_in_drive")" "$data_in_drive" "$data_in_drive/gui"
+  for file in "${users_files[@]}"; do printf '%s\n' "$data_in_drive/$file"; done
+} | LC_ALL=C sort -u > "$work/expected-after.txt"
+diff "$work/expected-after.txt" "$work/after.txt" > "$work/left.txt" || fail "left behind or removed by the uninstaller: $(cat "$work/left.txt")"
 ! grep -qF "$uninstall_key]" "$WINEPREFIX/system.reg" || fail "the list of programs still holds $product"
 [ "$(cat "$other_plugin")" = "another maker's module" ] || fail "another maker's plug-in was changed"
 cmp -s "$user_folder/$product Presets.txt" "$work/presets.txt" || fail "the user's preset file was changed or removed"

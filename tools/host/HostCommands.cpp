@@ -2,6 +2,7 @@
 
 #include "DemoSignal.h"
 #include "HostReport.h"
+#include "HostedEditor.h"
 #include "HostedPlugin.h"
 #include "HvPlatform.h"
 #include "ScreenshotCommand.h"
@@ -33,6 +34,7 @@ struct CommandLine
 const std::set<juce::String> kRunValueOptions = {
     "layout", "prepare", "set", "set-text", "bypass", "input", "ramp", "steps", "interval", "randomise",
     "render", "write-input", "save-state", "load-state", "save-raw-state", "load-raw-state", "settle",
+    "editor", "save-preset", "load-preset", "screenshot",
 };
 const std::set<juce::String> kRunFlagOptions = { "values" };
 
@@ -370,8 +372,15 @@ private:
     bool DoLoadState(const juce::String& value, bool raw);
     bool DoValues();
     bool DoSettle(const juce::String& value);
+    bool DoEditor(const juce::String& value);
+    bool DoSavePreset(const juce::String& value);
+    bool DoLoadPreset(const juce::String& value);
+    bool DoScreenshot(const juce::String& value);
 
     HostedPlugin& plugin;
+    // The plug-in's view while --editor opened it: the other actions then
+    // act under it, as a host's do while the user has the window open.
+    std::unique_ptr<HostedEditor> editor;
     // What the next render uses.
     bool demoInput = true;
     double demoSeconds = 2.0;
@@ -429,6 +438,10 @@ bool Session::Run(const Action& action)
     if (action.option == "load-raw-state") return DoLoadState(value, true);
     if (action.option == "values") return DoValues();
     if (action.option == "settle") return DoSettle(value);
+    if (action.option == "editor") return DoEditor(value);
+    if (action.option == "save-preset") return DoSavePreset(value);
+    if (action.option == "load-preset") return DoLoadPreset(value);
+    if (action.option == "screenshot") return DoScreenshot(value);
     return Fail(NewStep(action.option), "unknown action");
 }
 
@@ -771,6 +784,80 @@ bool Session::DoSettle(const juce::String& value)
     return Finish(step);
 }
 
+bool Session::DoEditor(const juce::String& value)
+{
+    auto step = NewStep("editor");
+    if (value != "open" && value != "close")
+        return Fail(step, "expected open or close, not \"" + value + "\"");
+    const bool open = value == "open";
+    step->setProperty("open", open);
+    if (!open)
+    {
+        editor.reset();
+        text << "Closed the editor\n";
+        return Finish(step);
+    }
+    if (editor != nullptr)
+        return Fail(step, "the editor is open already");
+    juce::String why;
+    editor = HostedEditor::Open(plugin, why);
+    if (editor == nullptr)
+        return Fail(step, why);
+    const juce::Rectangle<int> area = editor->ScreenArea();
+    step->setProperty("width", area.getWidth());
+    step->setProperty("height", area.getHeight());
+    text << "Opened the editor (" << area.getWidth() << " x " << area.getHeight() << ")\n";
+    return Finish(step);
+}
+
+bool Session::DoSavePreset(const juce::String& value)
+{
+    auto step = NewStep("save-preset");
+    const juce::MemoryBlock preset = plugin.SavePresetFile();
+    if (preset.isEmpty())
+        return Fail(step, "the plug-in gave no preset");
+    const juce::File file = FileFromArgument(value);
+    if (!WriteBytes(file, preset))
+        return Fail(step, "cannot write " + file.getFullPathName());
+    step->setProperty("file", file.getFullPathName());
+    step->setProperty("bytes", (juce::int64) preset.getSize());
+    text << "Saved a preset file of " << (juce::int64) preset.getSize() << " bytes to " << file.getFullPathName()
+         << "\n";
+    return Finish(step);
+}
+
+bool Session::DoLoadPreset(const juce::String& value)
+{
+    auto step = NewStep("load-preset");
+    const juce::File file = FileFromArgument(value);
+    juce::MemoryBlock preset;
+    if (!file.existsAsFile() || !file.loadFileAsData(preset))
+        return Fail(step, "cannot read " + file.getFullPathName());
+    if (!plugin.LoadPresetFile(preset))
+        return Fail(step, "the plug-in refused the preset file " + file.getFullPathName());
+    const std::vector<ParameterInfo> values = plugin.Parameters();
+    step->setProperty("file", file.getFullPathName());
+    step->setProperty("values", ValuesToVar(values));
+    text << "Loaded the preset file " << file.getFullPathName() << (editor != nullptr ? " under the open editor" : "")
+         << "; values now:\n"
+         << DescribeValues(values);
+    return Finish(step);
+}
+
+bool Session::DoScreenshot(const juce::String& value)
+{
+    auto step = NewStep("screenshot");
+    if (editor == nullptr)
+        return Fail(step, "the editor is not open (--editor open first)");
+    const juce::File file = FileFromArgument(value);
+    juce::String why;
+    if (!editor->WriteScreenshot(file, why))
+        return Fail(step, why);
+    step->setProperty("file", file.getFullPathName());
+    text << "Wrote a screenshot of the editor to " << file.getFullPathName() << "\n";
+    return Finish(step);
+}
+
 // ---- Commands -------------------------------------------------------------------
 
 juce::String ToJson(const juce::var& value)
@@ -896,6 +983,10 @@ juce::String HostCommandUsage()
            "  --render OUT.wav|-            processes the input (prepares first if needed)\n"
            "  --save-state FILE, --load-state FILE          the host's state blob\n"
            "  --save-raw-state FILE, --load-raw-state FILE  the plug-in's own chunk (any bytes)\n"
+           "  --save-preset FILE, --load-preset FILE        a VST 3 preset file, as a host's presets\n"
+           "  --editor open|close           opens the plug-in's view (needs an X display); the\n"
+           "                                actions after it run under the open view\n"
+           "  --screenshot FILE.png         what the open view shows\n"
            "  --values                      every parameter's value and text\n"
            "  --settle MS                   runs the message thread for a while\n"
            "PARAM is a parameter's name, its index or id:ID.\n";

@@ -69,16 +69,15 @@ juce::Rectangle<int> HostedEditor::ScreenArea() const
     return (logical.toDouble() * scale).toNearestInt();
 }
 
-bool HostedEditor::WriteScreenshot(const juce::File& file, juce::String& error) const
+juce::Image HostedEditor::Grab(juce::String& error) const
 {
-    HostRuntime::PumpMessages(50);
     const juce::Rectangle<int> area = ScreenArea();
     std::vector<uint32_t> pixels;
     std::string why;
     if (!GrabScreenArea(area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels, why))
     {
         error = juce::String(why);
-        return false;
+        return {};
     }
     juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
     {
@@ -87,6 +86,15 @@ bool HostedEditor::WriteScreenshot(const juce::File& file, juce::String& error) 
             for (int x = 0; x < area.getWidth(); ++x)
                 data.setPixelColour(x, y, juce::Colour(0xff000000 | pixels[static_cast<size_t>(y * area.getWidth() + x)]));
     }
+    return image;
+}
+
+bool HostedEditor::WriteScreenshot(const juce::File& file, juce::String& error) const
+{
+    HostRuntime::PumpMessages(50);
+    const juce::Image image = Grab(error);
+    if (!image.isValid())
+        return false;
     file.deleteFile();
     juce::FileOutputStream stream(file);
     juce::PNGImageFormat png;

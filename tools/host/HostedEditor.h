@@ -29,7 +29,10 @@ public:
     bool IsOpen() const { return window != nullptr; }
     // The view's area on the X screen, in physical pixels.
     juce::Rectangle<int> ScreenArea() const;
-    // What the screen shows of the view, as a PNG file.
+    // What the screen shows of the view now; invalid with `error` set when
+    // it cannot be read.
+    juce::Image Grab(juce::String& error) const;
+    // The same, as a PNG file.
     bool WriteScreenshot(const juce::File& file, juce::String& error) const;
 
 private:

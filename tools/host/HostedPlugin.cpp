@@ -410,6 +410,35 @@ void HostedPlugin::LoadComponentState(const void* data, size_t size)
     LoadState(wrapped.getData(), wrapped.getSize());
 }
 
+namespace
+{
+// JUCE reaches the preset file of a hosted VST 3 plug-in through its extensions.
+struct PresetFileAccess : public juce::ExtensionsVisitor
+{
+    std::function<void(const VST3Client&)> use;
+    void visitVST3Client(const VST3Client& client) override { use(client); }
+};
+}
+
+juce::MemoryBlock HostedPlugin::SavePresetFile()
+{
+    juce::MemoryBlock preset;
+    PresetFileAccess access;
+    access.use = [&preset](const juce::ExtensionsVisitor::VST3Client& client) { preset = client.getPreset(); };
+    instance->getExtensions(access);
+    return preset;
+}
+
+bool HostedPlugin::LoadPresetFile(const juce::MemoryBlock& preset)
+{
+    bool loaded = false;
+    PresetFileAccess access;
+    access.use = [&](const juce::ExtensionsVisitor::VST3Client& client) { loaded = client.setPreset(preset); };
+    instance->getExtensions(access);
+    Settle();
+    return loaded;
+}
+
 void HostedPlugin::Settle(int milliseconds)
 {
     HostRuntime::PumpMessages(milliseconds);

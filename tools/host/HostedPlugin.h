@@ -186,6 +186,10 @@ public:
     void LoadState(const void* data, size_t size);
     juce::MemoryBlock SaveComponentState();
     void LoadComponentState(const void* data, size_t size);
+    // A VST 3 preset file (.vstpreset), as a host saves and loads presets of
+    // its own: empty, or false, when the plug-in is no VST 3 one or refuses.
+    juce::MemoryBlock SavePresetFile();
+    bool LoadPresetFile(const juce::MemoryBlock& preset);
 
     // Processes `input` (its channels mapped onto the main input) in blocks of
     // the prepared size on an audio thread, while this thread runs the message

@@ -43,12 +43,26 @@ trap 'rm -rf "$work"' EXIT
 
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 
-# The pictures one by one.
+# The pictures one by one, by name: installed, recorded for the next install
+# and deleted by the uninstaller. The names go into NSIS strings: "$" is
+# doubled, and a name with a double quote (which Windows does not allow) is
+# refused.
+names=()
+for picture in "$gui"/*.png; do
+  name="$(basename "$picture")"
+  case "$name" in *'"'*) fail "a picture name NSIS cannot quote: $name" ;; esac
+  names+=("$name")
+done
+nsis_text() { printf '%s' "${1//\$/\$\$}"; }
 {
   echo '!macro InstallPictures'
-  for picture in "$gui"/*.png; do
-    echo "  File \"$(absolute "$picture")\""
-  done
+  for name in "${names[@]}"; do echo "  File \"$(nsis_text "$(absolute "$gui/$name")")\""; done
+  echo '!macroend'
+  echo '!macro RecordPictures'
+  for name in "${names[@]}"; do echo "  WriteRegStr HKLM \"\${PICTURES_KEY}\" \"$(nsis_text "$name")\" \"\""; done
+  echo '!macroend'
+  echo '!macro RemovePictures'
+  for name in "${names[@]}"; do echo "  Delete \"\$INSTDIR\\gui\\$(nsis_text "$name")\""; done
   echo '!macroend'
 } > "$work/pictures.nsh"
 

@@ -48,21 +48,7 @@ struct ViewTest : public HostEditorFixture
         const juce::Point<int> screen = onScreen(p.x, p.y);
         return { "mousemove", At(screen.x), At(screen.y) };
     }
-    // An upward drag from p, in steps, the button released or held at the end.
-    juce::StringArray dragUp(juce::Point<int> p, bool release) const
-    {
-        juce::StringArray commands = moveTo(p);
-        commands.addArray({ "sleep", "0.1", "mousedown", "1", "sleep", "0.1" });
-        for (int dy : { 10, 25, 40 })
-        {
-            commands.addArray(moveTo(p - juce::Point<int>(0, dy)));
-            commands.addArray({ "sleep", "0.05" });
-        }
-        if (release)
-            commands.addArray({ "mouseup", "1" });
-        return commands;
-    }
-    juce::StringArray click(juce::Point<int> p) const
+    juce::StringArray clickOn(juce::Point<int> p) const
     {
         juce::StringArray commands = moveTo(p);
         commands.addArray({ "sleep", "0.1", "click", "1" });
@@ -166,7 +152,7 @@ struct ClosedInsideAnEdit : public ViewTest, public ::testing::WithParamInterfac
         {
             // The old text deleted both ways from the caret, then "4"; Return
             // goes in a run of its own (everything after a type is typed).
-            juce::StringArray typing = click(kRatioText);
+            juce::StringArray typing = clickOn(kRatioText);
             typing.addArray({ "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key", "--delay",
                               "20", "--repeat", "12", "Delete", "type", "--delay", "50", "4" });
             return focusThen(typing);
@@ -182,9 +168,9 @@ struct ClosedInsideAnEdit : public ViewTest, public ::testing::WithParamInterfac
             return focusThen(picking);
         }
         case Input::StepButtonClick:
-            return click(kLookaheadStep);
+            return clickOn(kLookaheadStep);
         case Input::MonitorButtonClick:
-            return click(kMonitorButton);
+            return clickOn(kMonitorButton);
         }
         return {};
     }
@@ -246,7 +232,7 @@ TEST_P(ClosedDuringADrag, EndsItsEditAndTheNextViewsDragBeginsOnce)
     // JUCE's record of the mouse, which saw no release after its view went,
     // takes the next press for more of that drag: a click on the panel
     // settles it, as the user's next click would.
-    ASSERT_TRUE(Xdotool(click(kPanel)));
+    ASSERT_TRUE(Xdotool(clickOn(kPanel)));
     ASSERT_TRUE(Xdotool(dragUp(GetParam().from, true)));
     PumpUntil([&] { return watch.ends >= 2; });
     EXPECT_EQ(watch.begins, 2) << "the next drag begins its edit once";

@@ -1,7 +1,5 @@
 #include "HostEditorSupport.h"
 
-#include "HostRuntime.h"
-
 bool Xdotool(const juce::StringArray& commands)
 {
     juce::StringArray command { "xdotool" };
@@ -16,7 +14,7 @@ juce::String ViewWindow(int width, int height)
 {
     juce::String list;
     RunWhilePumping({ "xdotool", "search", "--onlyvisible", "--name", ".*" }, 20000, list);
-    const juce::String size = juce::String(width) + "x" + juce::String(height);
+    const juce::String size = At(width) + "x" + At(height);
     juce::String found;
     for (const juce::String& id : juce::StringArray::fromLines(list.trim()))
     {
@@ -33,36 +31,48 @@ juce::String At(int value)
     return juce::String(value);
 }
 
-// While it waits, the pointer moves by a pixel now and then, as a hand on the
-// mouse does: an X event that a round trip of the view's painting has already
-// read off the connection waits in Xlib's queue until the next event makes
-// the connection readable (a view that paints on its own gets that event from
-// its painting; this one is idle).
-void PumpUntil(const std::function<bool()>& done)
+void HostEditorFixture::click(int x, int y) const
 {
-    for (int waited = 0, nudge = 1; waited < 60000 && !done(); waited += 10)
-    {
-        HostRuntime::PumpMessages(10);
-        if (waited % 1000 == 990)
-        {
-            Xdotool({ "mousemove_relative", "--", At(nudge), "0" });
-            nudge = -nudge;
-        }
-    }
-    HostRuntime::PumpMessages(100);
+    const juce::Point<int> at = onScreen(x, y);
+    Xdotool({ "mousemove", At(at.x), At(at.y), "sleep", "0.1", "click", "1" });
 }
 
-void HostEditorFixture::SetUp()
+juce::StringArray HostEditorFixture::dragUp(juce::Point<int> from, bool release) const
 {
-    HostedPluginTest::SetUp();
-    plugin->Prepare(48000.0, 512);
-    juce::String error;
-    editor = HostedEditor::Open(*plugin, error);
-    ASSERT_NE(editor, nullptr) << error;
+    const juce::Point<int> at = onScreen(from.x, from.y);
+    juce::StringArray commands { "mousemove", At(at.x), At(at.y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1" };
+    for (int dy : { 10, 25, 40 })
+        commands.addArray({ "mousemove", At(at.x), At(at.y - dy), "sleep", dy < 40 ? "0.05" : "0.1" });
+    if (release)
+        commands.addArray({ "mouseup", "1" });
+    return commands;
 }
 
-void HostEditorFixture::TearDown()
+bool HostEditorFixture::dragThresholdKnobUp() const
 {
-    editor.reset();
-    HostedPluginTest::TearDown();
+    // From the knob's centre.
+    return Xdotool(dragUp({ 655 + 22, 101 + 18 }, true));
+}
+
+// The preset menu's button on the tool bar; its menu opens as the mouse
+// button goes down, and takes the keys meanwhile: into "Factory" (its first
+// preset highlighted), down to the preset, Return. The keys must come in the
+// same xdotool run: the menu's loop runs inside the message pump that waits
+// for it. The run waits for the menu's window ("menu") to show, then types
+// through XTEST (window 0: whatever has the focus, as a person's keys would).
+bool HostEditorFixture::pickFactoryPreset(int index) const
+{
+    const juce::Point<int> button = onScreen(430 + 20, 15);
+    const juce::String view = ViewWindow();
+    EXPECT_TRUE(view.isNotEmpty());
+    if (view.isEmpty())
+        return false;
+    juce::StringArray commands { "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep",
+                                 "0.2", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync",
+                                 "--onlyvisible", "--name", "^menu$", "key", "--window", "0", "--delay", "60",
+                                 "Down", "Right" };
+    for (int i = 0; i < index; ++i)
+        commands.add("Down");
+    commands.add("Return");
+    return Xdotool(commands);
 }

@@ -1,15 +1,15 @@
-// What the tests of the plug-in's view through the built module share: real
-// X input (xdotool) run while the message loop keeps the view alive, waiting
-// for what that input causes, the view's own X window, what the host hears of
-// a parameter, and a fixture with the view open.
+// What the hosted-editor tests share: a watch on one of the host's parameter
+// objects (what the host hears of it), real X input through xdotool, the
+// message loop run until something has happened, and a fixture with the
+// module loaded, prepared and its view open on the virtual display.
 #pragma once
 
 #include "HostTestSupport.h"
 #include "HostedEditor.h"
+#include "HostRuntime.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 // What the host hears of one parameter.
@@ -19,16 +19,21 @@ public:
     explicit ParameterWatch(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
     ~ParameterWatch() override { parameter.removeListener(this); }
 
-    void parameterValueChanged(int, float) override { ++values; }
+    void parameterValueChanged(int, float newValue) override
+    {
+        ++values;
+        last = newValue;
+    }
     void parameterGestureChanged(int, bool starting) override { ++(starting ? begins : ends); }
 
     juce::AudioProcessorParameter& parameter;
     int values = 0;
     int begins = 0;
     int ends = 0;
+    float last = -1.0f;
 };
 
-// xdotool's commands, chained in one run; fails the test when it fails.
+// xdotool's commands, chained in one run.
 bool Xdotool(const juce::StringArray& commands);
 
 // The plug-in's own X window: the innermost visible window of the view's
@@ -40,15 +45,52 @@ juce::String At(int value);
 // xdotool has ended when its X events are sent, not when the view has taken
 // them: the message loop runs until what they cause has arrived (a minute at
 // most, for a loaded machine), then a little longer, so that a second,
-// unwanted effect would be seen too.
-void PumpUntil(const std::function<bool()>& done);
+// unwanted effect would be seen too. While it waits, the pointer moves by a
+// pixel now and then, as a hand on the mouse does: an X event that a round
+// trip of the view's painting has already read off the connection waits in
+// Xlib's queue until the next event makes the connection readable (a view
+// that paints on its own gets that event from its painting; this one is idle).
+template <typename Done>
+void PumpUntil(Done done)
+{
+    for (int waited = 0, nudge = 1; waited < 60000 && !done(); waited += 10)
+    {
+        HostRuntime::PumpMessages(10);
+        if (waited % 1000 == 990)
+        {
+            Xdotool({ "mousemove_relative", "--", At(nudge), "0" });
+            nudge = -nudge;
+        }
+    }
+    HostRuntime::PumpMessages(100);
+}
 
 struct HostEditorFixture : public HostedPluginTest
 {
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        HostedPluginTest::SetUp();
+        plugin->Prepare(48000.0, 512);
+        juce::String error;
+        editor = HostedEditor::Open(*plugin, error);
+        ASSERT_NE(editor, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        HostedPluginTest::TearDown();
+    }
     // A point of the view, on the screen.
     juce::Point<int> onScreen(int x, int y) const { return editor->ScreenArea().getPosition() + juce::Point<int>(x, y); }
+    // A left click at a point of the view.
+    void click(int x, int y) const;
+    // The xdotool commands of an upward drag of 40 pixels from a point of
+    // the view, in steps, the button released or still held at the end.
+    juce::StringArray dragUp(juce::Point<int> from, bool release) const;
+    // Drags the threshold knob upwards by 40 pixels (one drag), which raises it.
+    bool dragThresholdKnobUp() const;
+    // Picks factory preset `index` from the tool bar's preset menu.
+    bool pickFactoryPreset(int index) const;
 
     std::unique_ptr<HostedEditor> editor;
 };

@@ -38,12 +38,7 @@ TEST_F(HostEditorFixture, DraggingTheThresholdKnobIsOneGestureTheHostSees)
     juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
     const float before = threshold.getValue();
     ParameterWatch watch(threshold);
-    // The threshold knob's centre; a drag upwards raises it.
-    const juce::Point<int> knob = onScreen(655 + 22, 101 + 18);
-    ASSERT_TRUE(Xdotool({ "mousemove", At(knob.x), At(knob.y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
-                          "mousemove", At(knob.x), At(knob.y - 10), "sleep", "0.05", "mousemove", At(knob.x),
-                          At(knob.y - 25), "sleep", "0.05", "mousemove", At(knob.x), At(knob.y - 40), "sleep", "0.1",
-                          "mouseup", "1" }));
+    ASSERT_TRUE(dragThresholdKnobUp());
     PumpUntil([&] { return watch.ends >= 1; });
     EXPECT_GT(threshold.getValue(), before);
     EXPECT_GT(watch.values, 1);
@@ -71,9 +66,11 @@ TEST_F(HostEditorFixture, AValueTypedIntoAValueTextReachesTheHost)
                           "type", "--delay", "50", "4" }));
     // Everything after a type is typed: the commit goes on its own.
     ASSERT_TRUE(Xdotool({ "key", "Return" }));
-    PumpUntil([&] { return std::abs(ratio.getValue() - expected) <= 1e-4f; });
+    PumpUntil([&] { return std::abs(ratio.getValue() - expected) <= 1e-4f && watch.ends >= 1; });
     EXPECT_NEAR(ratio.getValue(), expected, 1e-4);
-    EXPECT_EQ(watch.begins, 0);  // a typed value is no drag
+    // A typed value is no drag, but an edit of its own all the same.
+    EXPECT_EQ(watch.begins, 1);
+    EXPECT_EQ(watch.ends, 1);
     EXPECT_GE(watch.values, 1);
 }
 
@@ -88,19 +85,8 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
         watches.push_back(std::make_unique<ParameterWatch>(*plugin->Parameter(i)));
         before.push_back(plugin->Parameter(i)->getValue());
     }
-    // The preset menu's button on the tool bar; its menu opens as the mouse
-    // button goes down, and takes the keys meanwhile: into "Factory", down to
-    // its last preset, Return. The keys must come in the same xdotool run:
-    // the menu's loop runs inside the message pump that waits for it. The run
-    // waits for the menu's window ("menu") to show, then types through XTEST
-    // (window 0: whatever has the focus, as a person's keys would).
-    const juce::Point<int> button = onScreen(430 + 20, 15);
-    const juce::String view = ViewWindow();
-    ASSERT_TRUE(view.isNotEmpty());
-    ASSERT_TRUE(Xdotool({ "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep", "0.2",
-                          "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync", "--onlyvisible",
-                          "--name", "^menu$", "key", "--window", "0", "--delay", "60", "Down", "Right", "Down",
-                          "Down", "Down", "Return" }));
+    // The last factory preset.
+    ASSERT_TRUE(pickFactoryPreset(3));
     juce::AudioProcessorParameter& threshold = *plugin->Parameter(kThreshold);
     juce::AudioProcessorParameter& ratio = *plugin->Parameter(kRatio);
     PumpUntil([&] { return std::abs(threshold.getValue() - threshold.getValueForText("-24")) <= 1e-4f; });
@@ -109,8 +95,14 @@ TEST_F(HostEditorFixture, AFactoryPresetPickedFromThePresetMenuReachesTheHost)
         if (std::abs(plugin->Parameter(i)->getValue() - before[static_cast<size_t>(i)]) > 1e-4f)
         {
             ++changed;
+            // Each value the preset changes is an edit of its own.
             EXPECT_GE(watches[static_cast<size_t>(i)]->values, 1) << "parameter " << i;
-            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 0) << "a preset load is no drag";
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 1) << "parameter " << i;
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->ends, 1) << "parameter " << i;
+        }
+        else
+        {
+            EXPECT_EQ(watches[static_cast<size_t>(i)]->begins, 0) << "parameter " << i << " kept its value";
         }
     EXPECT_GT(changed, 0);
     // The last factory preset, "Mild Gate": threshold -24 dB, ratio 2:1.

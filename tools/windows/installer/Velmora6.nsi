@@ -7,7 +7,8 @@
 ;   VERSION     the version text ("6.05")
 ;   BUNDLE      the built bundle folder, holding Contents\x86_64-win and x86-win
 ;   MANUAL      the manual PDF
-;   FILES_NSH   a generated file of the pictures' install and delete lines
+;   FILES_NSH   a generated file of the pictures' install, record and delete
+;               lines, one line for each picture by name
 ;   OUTFILE     the installer to write
 ;   COMPRESSOR  (optional) lzma by default
 ;
@@ -35,6 +36,9 @@ SetCompressor /SOLID lzma
 !define MODULE_32 "Contents\x86-win"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define UNINSTALLER "Uninstall ${PRODUCT}.exe"
+; The names of the pictures an install put in place, one value each: the next
+; install removes them by name before it puts its own in place.
+!define PICTURES_KEY "${UNINSTALL_KEY}\Pictures"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -86,6 +90,67 @@ FunctionEnd
   RMDir "${FOLDER}"
 !macroend
 
+; IsPictureName NAME: pushes 1 when NAME is a picture's file name, with no
+; folder and no wildcard in it, else 0.
+Function IsPictureName
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $2 $0 "" -4
+  ${If} $2 != ".png"
+    StrCpy $0 0
+  ${Else}
+    StrCpy $1 0
+    ${Do}
+      StrCpy $2 $0 1 $1
+      ${If} $2 == ""
+        StrCpy $0 1
+        ${Break}
+      ${ElseIf} $2 == "\"
+      ${OrIf} $2 == "/"
+      ${OrIf} $2 == ":"
+      ${OrIf} $2 == "*"
+      ${OrIf} $2 == "?"
+        StrCpy $0 0
+        ${Break}
+      ${EndIf}
+      IntOp $1 $1 + 1
+    ${Loop}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Deletes, by name, the pictures an earlier install recorded. The record is
+; outside input: a name that is not a plain picture name removes nothing.
+Function RemoveRecordedPictures
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $0 0
+  ${Do}
+    ClearErrors
+    EnumRegValue $1 HKLM "${PICTURES_KEY}" $0
+    ${If} ${Errors}
+    ${OrIf} $1 == ""
+      ${Break}
+    ${EndIf}
+    Push $1
+    Call IsPictureName
+    Pop $2
+    ${If} $2 == 1
+      Delete "$INSTDIR\gui\$1"
+    ${Else}
+      DetailPrint "ignored the recorded picture name $1"
+    ${EndIf}
+    IntOp $0 $0 + 1
+  ${Loop}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "Install"
   ${If} ${RunningX64}
     !insertmacro InstallModule "$COMMONFILES64\VST3" "${MODULE_64}"
@@ -97,12 +162,15 @@ Section "Install"
 
   SetOutPath "$INSTDIR"
   File "/oname=Sablewood Suite 6 Manual.pdf" "${MANUAL}"
-  ; The pictures folder is the product's own: an earlier version's pictures
-  ; go, so that none is left that the uninstaller would not know.
-  Delete "$INSTDIR\gui\*.png"
+  ; An earlier version's pictures go, by the names it recorded, so that none
+  ; is left that the uninstaller would not know; the user's own files in the
+  ; folder stay.
+  Call RemoveRecordedPictures
   SetOutPath "$INSTDIR\gui"
   !insertmacro InstallPictures
   SetOutPath "$INSTDIR"
+  DeleteRegKey HKLM "${PICTURES_KEY}"
+  !insertmacro RecordPictures
 
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -115,8 +183,9 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Removes exactly what the installer put in place, and the folders it made
-; when they are empty: anything else in them stays. The user's own files
+; Removes exactly what the installer put in place, each file by name, and
+; the folders it made when they are empty: anything else in them stays (a
+; file the user put there, another maker's plug-in). The user's own files
 ; (presets, preferences, log) live in the per-user folder, which is not
 ; touched.
 Section "Uninstall"
@@ -124,7 +193,7 @@ Section "Uninstall"
   !insertmacro RemoveBundle "$COMMONFILES32\VST3"
   !insertmacro RemoveBundle "$COMMONFILES\VST3"
 
-  Delete "$INSTDIR\gui\*.png"
+  !insertmacro RemovePictures
   RMDir "$INSTDIR\gui"
   Delete "$INSTDIR\Sablewood Suite 6 Manual.pdf"
   Delete "$INSTDIR\${UNINSTALLER}"
