@@ -5,13 +5,12 @@
 // or a click makes, and while a pop-up menu of the view shows. The plug-in
 // must use nothing of the closed view afterwards (the test program runs with
 // freed memory overwritten, see CMakeLists.txt, so such a use crashes it),
-// the host must hear every edit it began end, and the next view must work.
+// the host must hear the end of every edit begun, and the next view must work.
 #include "DemoSignal.h"
 #include "EditorCloser.h"
 #include "HostEditorSupport.h"
 
 #include <atomic>
-#include <functional>
 #include <ostream>
 #include <thread>
 

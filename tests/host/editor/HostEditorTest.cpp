@@ -8,6 +8,8 @@
 #include "DemoSignal.h"
 #include "HostEditorSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
