@@ -140,6 +140,68 @@ juce::String HvSlider::getTextFromValue(double value)
     return param != nullptr ? param->getTextForValue(static_cast<float>(value)) : juce::String();
 }
 
+void HvSlider::callHostWhenSafe(std::function<void()> call)
+{
+    if (inputDepth > 0)
+        hostCalls.push_back(std::move(call));
+    else
+        call();
+}
+
+template <typename Handling>
+void HvSlider::handleInput(Handling&& handling)
+{
+    ++inputDepth;
+    handling();
+    if (--inputDepth > 0)
+        return;
+    const juce::Component::SafePointer<HvSlider> alive(this);
+    while (!hostCalls.empty())
+    {
+        // Taken out first: a call may queue more, or delete the slider.
+        std::vector<std::function<void()>> calls;
+        calls.swap(hostCalls);
+        for (const auto& call : calls)
+        {
+            call();
+            if (alive == nullptr)
+                return;
+        }
+    }
+}
+
+void HvSlider::mouseDown(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseDown(e); });
+}
+
+void HvSlider::mouseDrag(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseDrag(e); });
+}
+
+void HvSlider::mouseUp(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseUp(e); });
+}
+
+void HvSlider::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseDoubleClick(e); });
+}
+
+void HvSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    handleInput([&] { juce::Slider::mouseWheelMove(e, wheel); });
+}
+
+bool HvSlider::keyPressed(const juce::KeyPress& key)
+{
+    bool used = false;
+    handleInput([&] { used = juce::Slider::keyPressed(key); });
+    return used;
+}
+
 HvImageKnob::HvImageKnob(const juce::String& name, HvProcessor* processorToUse, int hostIndex)
     : HvSlider(name, processorToUse, hostIndex)
 {

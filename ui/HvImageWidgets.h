@@ -12,6 +12,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 class HvEditorHooks;
 class HvParameter;
 class HvProcessor;
@@ -95,13 +98,34 @@ public:
     // The bound parameter's display text with unit; empty when not bound.
     juce::String getTextFromValue(double value) override;
 
+    // For listeners whose work calls into the host, which may close the
+    // editor and delete this slider with it. JUCE's slider goes on using
+    // itself after it has told its listeners of a drag or a value, so while
+    // it handles an input event such calls wait; they are made in order when
+    // it has returned, where nothing of it follows them, and stop once one
+    // of them has deleted the slider. Outside input events: made at once.
+    void callHostWhenSafe(std::function<void()> call);
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
 protected:
     HvParameter* getBoundParameter() const;
 
 private:
+    // Runs JUCE's handling of an input event, then the host calls it queued.
+    template <typename Handling>
+    void handleInput(Handling&& handling);
+
     const HvImageStrip* filmStrip = nullptr;
     HvProcessor* processor = nullptr;
     int paramIndex = -1;
+    int inputDepth = 0;
+    std::vector<std::function<void()>> hostCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvSlider)
 };

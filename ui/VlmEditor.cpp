@@ -215,6 +215,14 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
 VlmEditor::~VlmEditor()
 {
     stopTimer();
+    // The controls are deleted after this: none of them reports to a
+    // half-deleted editor.
+    for (auto& knob : knobs)
+        knob->removeListener(this);
+    thresholdMarker->removeListener(this);
+    // A host that closes the editor during a drag would keep the parameter
+    // touched, and the next editor's drag would begin it a second time.
+    endGesture();
     for (auto& knob : knobs)
         knob->setLookAndFeel(nullptr);
     processor.removeChangeListener(this);
@@ -355,9 +363,11 @@ void VlmEditor::timerCallback()
 {
     // On Linux the host lends this thread its run loop once a view is open:
     // a latency change the engine noted can only reach the host from here.
-    processor.deliverPendingLatency();
-    // The host may close the editor while it hears of the enable.
+    // The host may close the editor while it hears of it, or of the enable.
     const juce::Component::SafePointer<VlmEditor> alive(this);
+    processor.deliverPendingLatency();
+    if (alive == nullptr)
+        return;
     processor.deliverPendingEnable();
     if (alive == nullptr)
         return;
@@ -461,59 +471,79 @@ void VlmEditor::bindKnob5(bool monitoring)
 // ---------------------------------------------------------------------------
 // Edits from the controls
 
-int VlmEditor::knobIndexOf(juce::Slider* slider) const
+// The knob, when it is one of this editor's bound to a parameter.
+HvImageKnob* VlmEditor::boundKnobOf(juce::Slider* slider) const
 {
-    for (size_t k = 0; k < knobs.size(); ++k)
-        if (knobs[k].get() == slider)
-            return knobs[k]->getParamIndex();
-    return -1;
+    for (const auto& knob : knobs)
+        if (knob.get() == slider)
+            return knob->getParamIndex() >= 0 ? knob.get() : nullptr;
+    return nullptr;
 }
 
+// Every call into the host below may close the editor before it returns:
+// nothing of the editor is used after one unless it still exists.
+
+void VlmEditor::beginGesture(int param)
+{
+    processor.addGestureParam(param);
+    gestureBegun = true;
+    processor.beginParamGesture();
+}
+
+void VlmEditor::endGesture()
+{
+    if (!gestureBegun)
+        return;
+    gestureBegun = false;
+    processor.endParamGesture();
+}
+
+void VlmEditor::writeEditedValue(int param, float normalised)
+{
+    const juce::Component::SafePointer<VlmEditor> alive(this);
+    processor.setParamNormalizedNotifyingHost(param, normalised);
+    if (alive != nullptr)
+        parameterChanged(param);
+}
+
+// The knobs' host calls wait until JUCE's slider has finished with the
+// mouse event (HvSlider::callHostWhenSafe).
 void VlmEditor::sliderDragStarted(juce::Slider* slider)
 {
-    const int param = knobIndexOf(slider);
-    if (param < 0)
-        return;
-    processor.addGestureParam(param);
-    processor.beginParamGesture();
+    if (HvImageKnob* knob = boundKnobOf(slider))
+        knob->callHostWhenSafe([this, param = knob->getParamIndex()] { beginGesture(param); });
 }
 
 void VlmEditor::sliderValueChanged(juce::Slider* slider)
 {
-    const int param = knobIndexOf(slider);
-    if (param < 0)
-        return;
-    processor.setParamNormalizedNotifyingHost(param, static_cast<float>(slider->getValue()));
-    parameterChanged(param);
+    if (HvImageKnob* knob = boundKnobOf(slider))
+        knob->callHostWhenSafe([this, param = knob->getParamIndex(), value = static_cast<float>(knob->getValue())] {
+            writeEditedValue(param, value);
+        });
 }
 
 void VlmEditor::sliderDragEnded(juce::Slider* slider)
 {
-    if (knobIndexOf(slider) >= 0)
-        processor.endParamGesture();
+    if (HvImageKnob* knob = boundKnobOf(slider))
+        knob->callHostWhenSafe([this] { endGesture(); });
 }
 
 void VlmEditor::meterSliderDragStarted(HvMeterSlider* slider)
 {
-    if (slider->getParamIndex() < 0)
-        return;
-    processor.addGestureParam(slider->getParamIndex());
-    processor.beginParamGesture();
+    if (slider->getParamIndex() >= 0)
+        beginGesture(slider->getParamIndex());
 }
 
 void VlmEditor::meterSliderValueChanged(HvMeterSlider* slider)
 {
-    const int param = slider->getParamIndex();
-    if (param < 0)
-        return;
-    processor.setParamNormalizedNotifyingHost(param, slider->getValue());
-    parameterChanged(param);
+    if (slider->getParamIndex() >= 0)
+        writeEditedValue(slider->getParamIndex(), slider->getValue());
 }
 
 void VlmEditor::meterSliderDragEnded(HvMeterSlider* slider)
 {
     if (slider->getParamIndex() >= 0)
-        processor.endParamGesture();
+        endGesture();
 }
 
 void VlmEditor::buttonClicked(juce::Button* button)
@@ -529,7 +559,11 @@ void VlmEditor::buttonClicked(juce::Button* button)
         }
     for (size_t k = 0; k < stepButtons.size(); ++k)
         if (stepButtons[k].get() == button)
+        {
+            // The host may close the editor while it hears of the step.
             choices[k]->stepChoice(!juce::ModifierKeys::currentModifiers.isShiftDown());
+            return;
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -572,8 +606,10 @@ void VlmEditor::backgroundClicked()
 {
     if (HvEditText* text = focusedValueText())
     {
+        const juce::Component::SafePointer<HvEditText> alive(text);
         text->commitText();
-        text->giveAwayKeyboardFocus();
+        if (alive != nullptr)
+            text->giveAwayKeyboardFocus();
     }
 }
 

@@ -3,6 +3,7 @@
 // the window's peer sends to the host side (values and change gestures),
 // how the controls follow host automation and presets, the preferences it
 // applies and the hooks of the panel, the peak readouts and the axis menus.
+#include "FailingRestC.h"
 #include "HvClock.h"
 #include "HvEditor.h"
 #include "HvLog.h"
@@ -15,6 +16,7 @@
 #include "TestWindow.h"
 #include "UiTestEnvironment.h"
 #include "VlmEditor.h"
+#include "VlmProcessorConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -524,4 +526,26 @@ TEST(TwoEditors, AUserPresetSavedInOneShowsInTheOther)
 
     secondEditor.reset();
     firstEditor.reset();
+}
+
+// Without an effect (its re-creation at a new rate failed) every meter tick
+// of the editor asks the engine three times, up to 50 ticks a second: the log
+// says once that there is no effect.
+TEST(EditorWithoutAnEffect, SaysSoOnceNotOnEveryMeterTick)
+{
+    class FailingRecreation : public VlmProcessorConfig
+    {
+        HvfxC* createFx() override { return new FailingAfterAdoptRestC(1); }
+    };
+    VlmProcessor processor(new FailingRecreation());
+    processor.initialise();
+    processor.prepareToPlay(44100.0, 256);
+    ASSERT_EQ(processor.getFx()->GetFx(), nullptr);
+    LogCapture log(kHvLogInfo);
+    {
+        VlmEditor editor(processor);
+        for (int tick = 0; tick < 50; ++tick)
+            editor.timerCallback();
+    }
+    EXPECT_EQ(log.Count("Dispatcher: m_fx is NULL"), 1) << log.All();
 }
