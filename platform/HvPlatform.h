@@ -135,6 +135,13 @@ enum HvFileReadStatus
 // waiting (a FIFO with no writer would block an ordinary open) and is read
 // only when it is a regular file.
 HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size);
+// The same for a file whose size is not known beforehand: the buffer is
+// allocated with malloc at the file's own size, after the file was found to be
+// a regular file of at most maxSize bytes (a larger one is refused before
+// anything is allocated or read). On kHvFileReadOk *data holds the content
+// (never null, also for an empty file) and the caller frees it with free; on
+// any other status *data is null and *size 0.
+HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size);
 // Opens a regular file for reading as a stream, in text or binary mode. The
 // open never waits (a FIFO without a writer would block an ordinary one) and
 // the type is checked on the opened file itself, so nothing swapped in

@@ -289,16 +289,60 @@ static HvFileReadStatus ReadOpenRegularFile(int fd, char* buffer, size_t capacit
     return kHvFileReadOk;
 }
 
+// Opens for reading without waiting: an ordinary open of a FIFO waits for a
+// writer. -1 on failure, with *status telling why.
+static int OpenToRead(const char* utf8Path, HvFileReadStatus* status)
+{
+    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        *status = errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
+    return fd;
+}
+
 HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
 {
     *size = 0;
     if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
         return kHvFileReadFailed;
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    HvFileReadStatus status = kHvFileReadFailed;
+    const int fd = OpenToRead(utf8Path, &status);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
-    const HvFileReadStatus status = ReadOpenRegularFile(fd, buffer, capacity, size);
+        return status;
+    status = ReadOpenRegularFile(fd, buffer, capacity, size);
+    close(fd);
+    if (status != kHvFileReadOk)
+        *size = 0;
+    return status;
+}
+
+HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size)
+{
+    *data = nullptr;
+    *size = 0;
+    if (utf8Path == nullptr)
+        return kHvFileReadFailed;
+    HvFileReadStatus status = kHvFileReadFailed;
+    const int fd = OpenToRead(utf8Path, &status);
+    if (fd < 0)
+        return status;
+    // The size is known only once the file is open; reading checks the rest.
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        status = kHvFileReadFailed;
+    else if (!S_ISREG(info.st_mode))
+        status = kHvFileReadNotRegular;
+    else if (static_cast<unsigned long long>(info.st_size) > maxSize)
+        status = kHvFileReadTooLarge;
+    else
+    {
+        const size_t capacity = static_cast<size_t>(info.st_size);
+        char* buffer = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
+        status = buffer != nullptr ? ReadOpenRegularFile(fd, buffer, capacity, size) : kHvFileReadFailed;
+        if (status == kHvFileReadOk)
+            *data = buffer;
+        else
+            free(buffer);
+    }
     close(fd);
     if (status != kHvFileReadOk)
         *size = 0;

@@ -297,23 +297,70 @@ static HvFileReadStatus ReadOpenDiskFile(HANDLE handle, char* buffer, size_t cap
     return kHvFileReadOk;
 }
 
-HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
+// Opens an existing file for reading; INVALID_HANDLE_VALUE on failure, with
+// *status telling why (a directory cannot be opened this way).
+static HANDLE OpenToRead(const char* utf8Path, HvFileReadStatus* status)
 {
-    *size = 0;
-    if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
-        return kHvFileReadFailed;
     std::vector<wchar_t> widePath;
+    *status = kHvFileReadFailed;
     if (!WidenUtf8(utf8Path, widePath))
-        return kHvFileReadFailed;
+        return INVALID_HANDLE_VALUE;
     HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
     {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return kHvFileReadMissing;
-        return IsDirectory(widePath.data()) ? kHvFileReadNotRegular : kHvFileReadFailed;
+            *status = kHvFileReadMissing;
+        else if (IsDirectory(widePath.data()))
+            *status = kHvFileReadNotRegular;
     }
-    const HvFileReadStatus status = ReadOpenDiskFile(handle, buffer, capacity, size);
+    return handle;
+}
+
+HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, size_t capacity, size_t* size)
+{
+    *size = 0;
+    if (utf8Path == nullptr || (buffer == nullptr && capacity > 0))
+        return kHvFileReadFailed;
+    HvFileReadStatus status = kHvFileReadFailed;
+    HANDLE handle = OpenToRead(utf8Path, &status);
+    if (handle == INVALID_HANDLE_VALUE)
+        return status;
+    status = ReadOpenDiskFile(handle, buffer, capacity, size);
+    CloseHandle(handle);
+    if (status != kHvFileReadOk)
+        *size = 0;
+    return status;
+}
+
+HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size)
+{
+    *data = nullptr;
+    *size = 0;
+    if (utf8Path == nullptr)
+        return kHvFileReadFailed;
+    HvFileReadStatus status = kHvFileReadFailed;
+    HANDLE handle = OpenToRead(utf8Path, &status);
+    if (handle == INVALID_HANDLE_VALUE)
+        return status;
+    // The size is known only once the file is open; reading checks the rest.
+    LARGE_INTEGER length;
+    if (!IsDiskFile(handle))
+        status = kHvFileReadNotRegular;
+    else if (!GetFileSizeEx(handle, &length))
+        status = kHvFileReadFailed;
+    else if (length.QuadPart < 0 || static_cast<unsigned long long>(length.QuadPart) > maxSize)
+        status = kHvFileReadTooLarge;
+    else
+    {
+        const size_t capacity = static_cast<size_t>(length.QuadPart);
+        char* buffer = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
+        status = buffer != nullptr ? ReadOpenDiskFile(handle, buffer, capacity, size) : kHvFileReadFailed;
+        if (status == kHvFileReadOk)
+            *data = buffer;
+        else
+            free(buffer);
+    }
     CloseHandle(handle);
     if (status != kHvFileReadOk)
         *size = 0;

@@ -730,21 +730,30 @@ void HvProcessor::addGestureParam(int i)
     gestureParams.add(i);
 }
 
+// The host may close the editor inside any begin or end it hears, and the
+// closing editor ends its gesture: the list may be emptied during the loop.
 void HvProcessor::beginParamGesture()
 {
-    for (int index : gestureParams)
-        if (HvParameter* param = getParam(index))
+    const int endsBefore = gestureEnds;
+    for (int k = 0; k < gestureParams.size(); ++k)
+        if (HvParameter* param = getParam(gestureParams[k]))
             param->beginChangeGesture();
+    // Ended meanwhile: there is no edit left to begin.
+    if (gestureEnds != endsBefore)
+        return;
     if (paramEditIFace != nullptr)
         paramEditIFace->BeginEdit();
 }
 
 void HvProcessor::endParamGesture()
 {
-    for (int index : gestureParams)
+    // Emptied first, so that an end made inside the host's end ends nothing twice.
+    juce::Array<int> ending;
+    ending.swapWith(gestureParams);
+    ++gestureEnds;
+    for (int index : ending)
         if (HvParameter* param = getParam(index))
             param->endChangeGesture();
-    gestureParams.clear();
     if (paramEditIFace != nullptr)
         paramEditIFace->EndEdit();
 }

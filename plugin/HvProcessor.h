@@ -203,6 +203,8 @@ private:
     HvPresetChangeMgr* presetChangeMgr = nullptr;
     ParamEditIFace* paramEditIFace = nullptr;
     juce::Array<int> gestureParams;
+    // Gestures ended so far (a begin notes whether one ended inside it).
+    int gestureEnds = 0;
 
     // Channels the current effect reads and writes per buffer; 0 without one.
     std::atomic<int> effectChannels { 0 };

@@ -114,14 +114,6 @@ juce::Image renderPicture(const PictureSpec& spec, const Typefaces& faces)
     return image;
 }
 
-juce::Colour probeColour(int pictureNumber, int index)
-{
-    const auto red = (juce::uint8) ((pictureNumber + 1) & 0xff);
-    const auto green = (juce::uint8) (index & 0xff);
-    const auto blue = (juce::uint8) (0xa0 + ((index >> 8) & 0x1f));
-    return juce::Colour(red, green, blue);
-}
-
 juce::Image renderProbe(const PictureSpec& spec, int pictureNumber)
 {
     auto image = blankImage(spec);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "VlmPictureKit.h"
+#include "VlmProbeColour.h"
 
 #include <vector>
 
@@ -52,12 +53,9 @@ const PictureSpec& aboutLogo();
 juce::Image renderPicture(const PictureSpec& spec, const Typefaces& faces);
 
 // The probe version of a picture: the same size and layout, each frame, glyph
-// cell or row filled with its own flat colour (probeColour).
+// cell or row filled with its own flat colour (probeColour, with the picture's
+// number in interfacePictures()).
 juce::Image renderProbe(const PictureSpec& spec, int pictureNumber);
-// Probe colours: red = the picture's number in interfacePictures() + 1,
-// green = the frame, glyph or row index (low 8 bits), blue = 0xa0 + the
-// index's high bits. Opaque.
-juce::Colour probeColour(int pictureNumber, int index);
 
 bool writePng(const juce::Image& image, const juce::File& file, juce::String& error);
 

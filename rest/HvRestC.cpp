@@ -81,6 +81,7 @@ bool HvRestC::CreateEffect(HvfxContext* newContext)
         return false;
     }
     m_fx = chain;
+    noEffectLogged = false;
     chain->SetLearnCallback(LearnCompletionThunk, this);
     learnDone.store(false, std::memory_order_relaxed);
 
@@ -183,7 +184,13 @@ int HvRestC::Dispatcher(int opcode, int index, int value, void* data, int* count
     RestFx* chain = GetRestFx();
     if (chain == nullptr)
     {
-        HV_LOG(kHvLogInfo, kTag, "Dispatcher: m_fx is NULL");
+        // Said once until an effect is made again: the editor makes three
+        // requests on every meter tick.
+        if (!noEffectLogged && HvLogGetLevel() >= kHvLogInfo)
+        {
+            noEffectLogged = true;
+            HvLogWrite(kTag, kHvLogInfo, "Dispatcher: m_fx is NULL");
+        }
         return 0;
     }
     switch (opcode)

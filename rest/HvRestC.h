@@ -125,4 +125,7 @@ private:
     std::atomic<bool> learnDone { false };
     HvRestLatencyListener latencyListener = nullptr;
     void* latencyListenerUser = nullptr;
+    // The dispatcher has said that there is no effect since the last one was
+    // made (message thread: the editor asks on every meter tick).
+    bool noEffectLogged = false;
 };

@@ -71,7 +71,10 @@ void AboutComponent::buttonClicked(juce::Button* button)
         window->exitModalState(1);
 }
 
-AboutDialog::AboutDialog(HvProcessor& processor) : juce::DialogWindow("About", juce::Colour(0xfff0ffff), true, true)
+// Without JUCE's escape-closes option: it gives the close button an Escape
+// shortcut, which a real key press (down and up through the peer) triggers
+// before keyPressed is asked, and Escape must leave the box open.
+AboutDialog::AboutDialog(HvProcessor& processor) : juce::DialogWindow("About", juce::Colour(0xfff0ffff), false, true)
 {
     setContentOwned(new AboutComponent(processor), true);
     centreWithSize(getWidth(), getHeight());

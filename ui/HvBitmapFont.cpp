@@ -12,9 +12,14 @@ HvBitmapFont::HvBitmapFont()
     }
 }
 
+HvPictureFit HvBitmapFont::pictureFit()
+{
+    return HvPictureFit::within(kHvFontImageWidth, kHvFontImageWidth, kMinHeight, kMaxHeight);
+}
+
 HvBitmapFont::HvBitmapFont(const juce::File& imageFile) : HvBitmapFont()
 {
-    image = juce::ImageFileFormat::loadFrom(imageFile);
+    image = HvLoadPicture(imageFile, pictureFit());
     height = image.isValid() ? image.getHeight() : 0;
 }
 

@@ -1,11 +1,13 @@
 // A bitmap font: one picture holding the glyphs of ASCII 32 to 126 side by
 // side, each as wide as the shared width table says. Measuring needs no
 // picture; a font whose picture is missing measures as usual and draws
-// nothing. A character below 32 (and every byte of a non-ASCII character)
-// draws as the space, one above 126 as the tilde. Message thread only.
+// nothing; so does one whose picture does not fit (logged, HvPictureFile.h).
+// A character below 32 (and every byte of a non-ASCII character) draws as the
+// space, one above 126 as the tilde. Message thread only.
 #pragma once
 
 #include "HvFontMetrics.h"
+#include "HvPictureFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +17,13 @@ public:
     // A font without a picture.
     HvBitmapFont();
     explicit HvBitmapFont(const juce::File& imageFile);
+
+    // A font picture is one row of glyphs exactly as wide as the glyph table
+    // (glyphs are cut and drawn in image pixels), and from 6 to 48 pixels high
+    // (the texts that use a font are 14 to 24 high).
+    static constexpr int kMinHeight = 6;
+    static constexpr int kMaxHeight = 48;
+    static HvPictureFit pictureFit();
 
     void setSpacing(int pixels) { spacing = pixels; }
     int getSpacing() const { return spacing; }

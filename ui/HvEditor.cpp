@@ -8,6 +8,15 @@
 namespace
 {
 const char kTag[] = "HvEditor";
+
+// The scales an editor is shown at, in percent. The preferences offer 100 to
+// 200 (a 1536 x 536 editor at 200); at half size every control can still be
+// read and clicked. A stored value beyond them stranded the user: at 1 % the
+// editor is a speck whose tools menu cannot be reached, from 400 % it lies off
+// the screen, and from 850 % the window's picture could not even be made
+// (the host crashed in its first repaint).
+const int kMinScalePercent = 50;
+const int kMaxScalePercent = 200;
 }
 
 HvEditor::HvEditor(HvProcessor& processorToEdit) : juce::AudioProcessorEditor(processorToEdit), hvProcessor(processorToEdit)
@@ -28,8 +37,15 @@ void HvEditor::setParam(int index, float plainValue)
 
 void HvEditor::setInterfaceScale(int percent)
 {
+    const int applied = juce::jlimit(kMinScalePercent, kMaxScalePercent, percent);
+    if (applied != percent && !limitedScaleLogged && HvLogGetLevel() >= kHvLogError)
+    {
+        limitedScaleLogged = true;
+        HvLogError(kTag, "%s %d lies outside %d..%d: the editor is shown at %d %%", HvPrefs::kInterfaceScale, percent,
+                   kMinScalePercent, kMaxScalePercent, applied);
+    }
     juce::Desktop& desktop = juce::Desktop::getInstance();
-    const float scale = static_cast<float>(percent) / 100.0f;
+    const float scale = static_cast<float>(applied) / 100.0f;
     if (!juce::approximatelyEqual(desktop.getGlobalScaleFactor(), scale))
         desktop.setGlobalScaleFactor(scale);
     setBounds(getX(), getY(), storedWidth, storedHeight);

@@ -27,7 +27,8 @@ public:
     virtual void setParam(int index, float plainValue);
     virtual void setKnobDragMode(int) {}
     virtual void setShowValuePopups(bool) {}
-    // Process-wide: every open editor of every instance takes the scale.
+    // Process-wide: every open editor of every instance takes the scale,
+    // limited to 50..200 % (a value outside is logged once per editor).
     virtual void setInterfaceScale(int percent);
     virtual void setMeterUpdateMsec(int) {}
     void presetChanged(bool) override {}
@@ -51,6 +52,7 @@ private:
     HvProcessor& hvProcessor;
     int storedWidth = 0;
     int storedHeight = 0;
+    bool limitedScaleLogged = false;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvEditor)

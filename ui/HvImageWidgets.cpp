@@ -1,19 +1,13 @@
 #include "HvImageWidgets.h"
 
 #include "HvEditorHooks.h"
-#include "HvLog.h"
 #include "HvParameter.h"
 #include "HvPluginDesc.h"
 #include "HvProcessor.h"
 
-namespace
+juce::Image HvLoadGuiImage(const juce::String& imageName, const HvPictureFit& fit)
 {
-const char* const kTag = "HvComponents";
-}
-
-juce::Image HvLoadGuiImage(const juce::String& imageName)
-{
-    return juce::ImageFileFormat::loadFrom(HvGetGuiImageFile(imageName));
+    return HvLoadPicture(HvGetGuiImageFile(imageName), fit);
 }
 
 void HvDrawImageSection(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> dest,
@@ -42,21 +36,18 @@ void HvDrawImageSection(juce::Graphics& g, const juce::Image& image, juce::Recta
 // ---------------------------------------------------------------------------
 // HvImageStrip
 
-HvImageStrip::HvImageStrip(const juce::File& file, int frameCount)
+HvImageStrip::HvImageStrip(const juce::File& file, const HvPictureFit& fit)
 {
-    if (loadImage(file))
-        setGrid(1, juce::jmax(1, frameCount));
+    if (loadImage(file, fit))
+        setGrid(fit.columns, fit.rows);
     else
         setGrid(1, 1);
 }
 
-bool HvImageStrip::loadImage(const juce::File& file)
+bool HvImageStrip::loadImage(const juce::File& file, const HvPictureFit& fit)
 {
-    image = juce::ImageFileFormat::loadFrom(file);
-    if (image.isValid())
-        return true;
-    HV_LOG(kHvLogCritical, kTag, "image load failed: %s", file.getFullPathName().toRawUTF8());
-    return false;
+    image = HvLoadPicture(file, fit);
+    return image.isValid();
 }
 
 void HvImageStrip::setGrid(int newColumns, int newRows)
@@ -147,6 +138,68 @@ juce::String HvSlider::getTextFromValue(double value)
 {
     HvParameter* param = getBoundParameter();
     return param != nullptr ? param->getTextForValue(static_cast<float>(value)) : juce::String();
+}
+
+void HvSlider::callHostWhenSafe(std::function<void()> call)
+{
+    if (inputDepth > 0)
+        hostCalls.push_back(std::move(call));
+    else
+        call();
+}
+
+template <typename Handling>
+void HvSlider::handleInput(Handling&& handling)
+{
+    ++inputDepth;
+    handling();
+    if (--inputDepth > 0)
+        return;
+    const juce::Component::SafePointer<HvSlider> alive(this);
+    while (!hostCalls.empty())
+    {
+        // Taken out first: a call may queue more, or delete the slider.
+        std::vector<std::function<void()>> calls;
+        calls.swap(hostCalls);
+        for (const auto& call : calls)
+        {
+            call();
+            if (alive == nullptr)
+                return;
+        }
+    }
+}
+
+void HvSlider::mouseDown(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseDown(e); });
+}
+
+void HvSlider::mouseDrag(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseDrag(e); });
+}
+
+void HvSlider::mouseUp(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseUp(e); });
+}
+
+void HvSlider::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    handleInput([&] { juce::Slider::mouseDoubleClick(e); });
+}
+
+void HvSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    handleInput([&] { juce::Slider::mouseWheelMove(e, wheel); });
+}
+
+bool HvSlider::keyPressed(const juce::KeyPress& key)
+{
+    bool used = false;
+    handleInput([&] { used = juce::Slider::keyPressed(key); });
+    return used;
 }
 
 HvImageKnob::HvImageKnob(const juce::String& name, HvProcessor* processorToUse, int hostIndex)

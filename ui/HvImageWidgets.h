@@ -2,12 +2,18 @@
 // panel is a picture cut from a film strip of the interface image folder.
 // Frames run down a column, then down the next one; every control draws its
 // frame scaled into its own bounds, so pictures drawn at a larger size stay
-// sharp at larger interface scales. A strip whose file is missing or
-// unreadable is logged, has one empty frame and draws nothing; the controls
-// still take input. Message thread only; log tag "HvComponents".
+// sharp at larger interface scales. A strip whose file is missing, unreadable
+// or of a size that does not fit its control (HvPictureFile.h) is logged, has
+// one empty frame and draws nothing; the controls still take input. Message
+// thread only; log tag "HvComponents".
 #pragma once
 
+#include "HvPictureFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
 
 class HvEditorHooks;
 class HvParameter;
@@ -18,11 +24,13 @@ class HvImageStrip
 public:
     // An empty strip: one frame of 0 x 0, no image.
     HvImageStrip() = default;
-    // Loads the file as one column of frameCount frames.
-    HvImageStrip(const juce::File& file, int frameCount);
+    // Loads the file as the grid of frames the fit gives (every strip of
+    // the interface is one column).
+    HvImageStrip(const juce::File& file, const HvPictureFit& fit);
 
-    // Logs "image load failed: <path>" when the file gives no image.
-    bool loadImage(const juce::File& file);
+    // Logs "image load failed: <path> (<reason>)" when the file gives no image
+    // that fits.
+    bool loadImage(const juce::File& file, const HvPictureFit& fit);
     // Cuts the image into columns x rows frames. A count of 0 is derived so
     // that frames come out square; both 0 keep the frame size and give one frame.
     void setGrid(int columns, int rows);
@@ -90,13 +98,34 @@ public:
     // The bound parameter's display text with unit; empty when not bound.
     juce::String getTextFromValue(double value) override;
 
+    // For listeners whose work calls into the host, which may close the
+    // editor and delete this slider with it. JUCE's slider goes on using
+    // itself after it has told its listeners of a drag or a value, so while
+    // it handles an input event such calls wait; they are made in order when
+    // it has returned, where nothing of it follows them, and stop once one
+    // of them has deleted the slider. Outside input events: made at once.
+    void callHostWhenSafe(std::function<void()> call);
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
 protected:
     HvParameter* getBoundParameter() const;
 
 private:
+    // Runs JUCE's handling of an input event, then the host calls it queued.
+    template <typename Handling>
+    void handleInput(Handling&& handling);
+
     const HvImageStrip* filmStrip = nullptr;
     HvProcessor* processor = nullptr;
     int paramIndex = -1;
+    int inputDepth = 0;
+    std::vector<std::function<void()>> hostCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HvSlider)
 };
@@ -173,6 +202,6 @@ public:
 void HvDrawImageSection(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> dest,
                         juce::Rectangle<int> source);
 
-// Loads a picture of the interface image folder; an invalid image when the
-// file is missing or unreadable (no log line: callers decide).
-juce::Image HvLoadGuiImage(const juce::String& imageName);
+// Loads a picture of the interface image folder that fits its use; an invalid
+// image, logged, when it cannot be used (HvLoadPicture).
+juce::Image HvLoadGuiImage(const juce::String& imageName, const HvPictureFit& fit);

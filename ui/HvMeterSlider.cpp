@@ -31,14 +31,19 @@ void HvMeterSlider::removeListener(Listener* listener)
 }
 
 template <typename Call>
-void HvMeterSlider::callListeners(Call call)
+bool HvMeterSlider::callListeners(Call call)
 {
-    // Last added first; a listener may remove itself while being called.
+    // Last added first; a listener may remove itself while being called, and
+    // one that calls into the host may see the editor closed, this with it.
+    const juce::Component::SafePointer<HvMeterSlider> alive(this);
     for (int i = listeners.size(); --i >= 0;)
     {
         if (i < listeners.size())
             call(*listeners.getUnchecked(i));
+        if (alive == nullptr)
+            return false;
     }
+    return true;
 }
 
 void HvMeterSlider::setImageStrip(const HvImageStrip* newStrip)
@@ -178,8 +183,8 @@ void HvMeterSlider::mouseDrag(const juce::MouseEvent& e)
     const float speed = fineDrag ? 0.1f : 1.0f;
     storedValue = juce::jlimit(0.0f, 1.0f, dragStartValue + static_cast<float>(delta) * speed / static_cast<float>(travel));
     updateMarkerPosition();
-    callListeners([this](Listener& l) { l.meterSliderValueChanged(this); });
-    repaint();
+    if (callListeners([this](Listener& l) { l.meterSliderValueChanged(this); }))
+        repaint();
 }
 
 void HvMeterSlider::mouseUp(const juce::MouseEvent&)

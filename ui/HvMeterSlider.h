@@ -71,8 +71,9 @@ private:
     int getTravel() const;
     void updateMarkerPosition();
     void startDrag(juce::Point<int> point, bool fine);
+    // False when this was deleted meanwhile.
     template <typename Call>
-    void callListeners(Call call);
+    bool callListeners(Call call);
 
     bool horizontal = false;
     bool interactive = true;

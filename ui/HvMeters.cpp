@@ -212,10 +212,11 @@ const HvScalePoint kGateGainScale[] = {
 };
 }
 
-const HvMeterBarSpec outputMeterSpec = { "Halvorn_QD_OUTPUTmeter.png", false, false, true, kOutputScale, 7 };
+const HvMeterBarSpec outputMeterSpec = { "Halvorn_QD_OUTPUTmeter.png", false, false, true, kOutputScale, 7, 11, 109 };
 const HvMeterBarSpec gateLevelMeterSpec = { "Halvorn_QT_dynmeter_brightgreen.png", false, false, false,
-                                            kGateLevelScale, 7 };
-const HvMeterBarSpec gateGainMeterSpec = { "Halvorn_QT_dynmeter_darkblue.png", false, true, false, kGateGainScale, 7 };
+                                            kGateLevelScale, 7, 11, 73 };
+const HvMeterBarSpec gateGainMeterSpec = { "Halvorn_QT_dynmeter_darkblue.png", false, true, false, kGateGainScale, 7,
+                                           11, 73 };
 
 // ---------------------------------------------------------------------------
 // HvMeterBar
@@ -226,7 +227,7 @@ HvMeterBar::HvMeterBar(const HvMeterBarSpec& specToUse, HvMeterVal* valueSourceT
       spec(specToUse),
       scale { specToUse.points, specToUse.numPoints }
 {
-    image = HvLoadGuiImage(spec.imageName);
+    image = HvLoadGuiImage(spec.imageName, HvPictureFit::scaledInto(1, 1, spec.width, spec.height));
 }
 
 int HvMeterBar::getLength() const

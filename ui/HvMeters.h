@@ -138,6 +138,10 @@ struct HvMeterBarSpec
     bool peakLine;
     const HvScalePoint* points;
     int numPoints;
+    // The bar's size in the editor, which its picture is drawn scaled into:
+    // a picture whose size does not fit it is refused (HvPictureFit::scaledInto).
+    int width;
+    int height;
 };
 
 // The editor's bars: output meters, gate level and gate gain.
@@ -146,7 +150,7 @@ extern const HvMeterBarSpec gateLevelMeterSpec;
 extern const HvMeterBarSpec gateGainMeterSpec;
 
 // The lit part of a bar picture (the unlit bar is part of the panel). A
-// missing picture draws nothing.
+// missing picture, or one that does not fit the bar, draws nothing (logged).
 class HvMeterBar : public juce::Component
 {
 public:

@@ -44,7 +44,8 @@ const LayoutRow kLayout[] = {
 
 HvImageStrip StripOf(Row row)
 {
-    return HvImageStrip(HvGetGuiImageFile(kLayout[row].image), kLayout[row].frames);
+    const LayoutRow& r = kLayout[row];
+    return HvImageStrip(HvGetGuiImageFile(r.image), HvPictureFit::scaledInto(1, r.frames, r.w, r.h));
 }
 
 juce::Rectangle<int> BoundsOf(Row row)

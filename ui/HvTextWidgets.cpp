@@ -214,8 +214,11 @@ void HvEditText::commitText()
         return;
     }
     const float v = param->getValueForText(getText());
+    // The host may close the editor while it hears of the value.
+    const juce::Component::SafePointer<HvEditText> alive(this);
     processor->setParamNormalizedNotifyingHost(paramIndex, v);
-    setText(param->getTextForValue(v));
+    if (alive != nullptr)
+        setText(param->getTextForValue(v));
 }
 
 // ---------------------------------------------------------------------------
@@ -421,15 +424,16 @@ bool HvEditText::keyPressed(const juce::KeyPress& key)
         else
             deleteForward();
     }
-    else if (code == juce::KeyPress::tabKey)
+    else if (code == juce::KeyPress::tabKey || code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
     {
+        const juce::Component::SafePointer<HvEditText> alive(this);
         commitText();
-        moveKeyboardFocusToSibling(!shift);
-    }
-    else if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
-    {
-        commitText();
-        giveAwayKeyboardFocus();
+        if (alive == nullptr)
+            return true;
+        if (code == juce::KeyPress::tabKey)
+            moveKeyboardFocusToSibling(!shift);
+        else
+            giveAwayKeyboardFocus();
     }
     else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
@@ -547,16 +551,27 @@ juce::PopupMenu HvStaticTextPopupCtl::createMenu() const
     return menu;
 }
 
+// The host may close the editor while it hears of the value.
+template <typename Write>
+void HvStaticTextPopupCtl::writeAndShow(Write write)
+{
+    const juce::Component::SafePointer<HvStaticTextPopupCtl> alive(this);
+    write();
+    if (alive == nullptr)
+        return;
+    refresh();
+    sendChangeMessage();
+}
+
 void HvStaticTextPopupCtl::applyMenuResult(int id)
 {
     if (id <= 0 || getBoundParameter() == nullptr)
         return;
     const int n = getLastChoice();
     const float normalised = n > 0 ? static_cast<float>(id - 1) / static_cast<float>(n) : 0.0f;
-    processor->setParamNormalizedNotifyingHost(paramIndex, normalised);
-    refresh();
-    sendChangeMessage();
+    writeAndShow([&] { processor->setParamNormalizedNotifyingHost(paramIndex, normalised); });
 }
+
 
 void HvStaticTextPopupCtl::mouseDown(const juce::MouseEvent&)
 {
@@ -583,7 +598,5 @@ void HvStaticTextPopupCtl::stepChoice(bool forward)
     else if (k < 0)
         k = n;
     const int plain = k + juce::roundToInt(getBoundParameter()->getMinValue());
-    processor->setParamValueNotifyingHost(paramIndex, static_cast<float>(plain));
-    refresh();
-    sendChangeMessage();
+    writeAndShow([&] { processor->setParamValueNotifyingHost(paramIndex, static_cast<float>(plain)); });
 }

@@ -164,6 +164,10 @@ private:
     // The choice count - 1 and the current choice, from the record's range.
     int getLastChoice() const;
     int getCurrentChoice() const;
+    // Writes the parameter, then shows it and tells the listeners, unless
+    // this was deleted meanwhile.
+    template <typename Write>
+    void writeAndShow(Write write);
 
     HvProcessor* processor;
     int paramIndex;

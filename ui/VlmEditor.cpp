@@ -55,21 +55,6 @@ struct ButtonRow
 };
 const ButtonRow kMonitorButtonRow = { 0, kMonitorParam, true, { 565, 90, 58, 32 } };
 
-struct ImageRow
-{
-    const char* file;
-    int columns;
-    int rows;
-};
-enum { kMonitorImage = 0, kHorizLabelsImage = 1, kVertLabelsImage = 2, kMarkerImage = 4 };
-const ImageRow kImageTable[] = {
-    { "Halvorn_KQ_MONITORbutton.png", 1, 4 },
-    { "Halvorn_KQ_DISPLAYlabels_HORIZONTAL.png", 1, 4 },
-    { "Halvorn_KQ_DISPLAYlabels_VERTICAL.png", 1, 14 },
-    { "Halvorn_Standards_SelectButton.png", 1, 2 },
-    { "Halvorn_STANDARD_meterslider_L.png", 1, 1 },
-};
-
 const juce::Rectangle<int> kLeftBar { 457, 67, 11, 109 };
 const juce::Rectangle<int> kRightBar { 504, 67, 11, 109 };
 const juce::Rectangle<int> kLeftPeakText { 452, 48, 18, 15 };
@@ -85,6 +70,33 @@ const juce::Rectangle<int> kVertAxisCtl { 19, 54, 22, 194 };
 const juce::Rectangle<int> kHorizLabels { 36, 54, 399, 13 };
 const juce::Rectangle<int> kHorizAxisCtl { 36, 50, 399, 13 };
 const juce::Rectangle<int> kMenuBar { 0, 0, 768, 30 };
+
+// The sizes each picture may have, from the controls that show it.
+HvPictureFit ScaledInto(int frames, juce::Rectangle<int> control)
+{
+    return HvPictureFit::scaledInto(1, frames, control.getWidth(), control.getHeight());
+}
+// The threshold marker is drawn at its own size inside its track: at least
+// half as wide as the track and at most as wide, and at most half as high, so
+// that it has room to travel.
+const HvPictureFit kMarkerFit = HvPictureFit::within(kThresholdMarker.getWidth() / 2, kThresholdMarker.getWidth(),
+                                                     kThresholdMarker.getWidth() / 2, kThresholdMarker.getHeight() / 2);
+
+struct ImageRow
+{
+    const char* file;
+    int columns;
+    int rows;
+    HvPictureFit fit;
+};
+enum { kMonitorImage = 0, kHorizLabelsImage = 1, kVertLabelsImage = 2, kMarkerImage = 4 };
+const ImageRow kImageTable[] = {
+    { "Halvorn_KQ_MONITORbutton.png", 1, 4, ScaledInto(4, kMonitorButtonRow.bounds) },
+    { "Halvorn_KQ_DISPLAYlabels_HORIZONTAL.png", 1, 4, ScaledInto(4, kHorizLabels) },
+    { "Halvorn_KQ_DISPLAYlabels_VERTICAL.png", 1, 14, ScaledInto(14, kVertLabels) },
+    { "Halvorn_Standards_SelectButton.png", 1, 2, ScaledInto(2, kChoiceTable[0].stepButton) },
+    { "Halvorn_STANDARD_meterslider_L.png", 1, 1, kMarkerFit },
+};
 
 enum { kLeftBarIndex = 0, kRightBarIndex = 1, kGateLevelIndex = 2, kGateGainIndex = 3 };
 
@@ -124,8 +136,9 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
     : HvEditor(processorToEdit),
       processor(processorToEdit),
       gateView(*this),
-      knobStrip(GuiFile("Halvorn_STANDARDS_dial.png"), kKnobFrames),
-      stepButtonStrip(GuiFile("Halvorn_Standards_SelectButton.png"), kStepButtonFrames),
+      knobStrip(GuiFile("Halvorn_STANDARDS_dial.png"), ScaledInto(kKnobFrames, kKnobTable[0].bounds)),
+      stepButtonStrip(GuiFile("Halvorn_Standards_SelectButton.png"),
+                      ScaledInto(kStepButtonFrames, kChoiceTable[0].stepButton)),
       blueFont(GuiFile("Halvorn_STANDARDS_displayfont_blue.png")),
       selectionFont(GuiFile("Halvorn_STANDARDS_displayfont_blueneg.png")),
       redFont(GuiFile("Halvorn_STANDARDS_displayfont_red.png")),
@@ -162,13 +175,13 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
     // The panel and the grid lie under everything that moves: each is drawn
     // scaled once into an image of its own, then only copied, instead of
     // being resampled under every meter and display repaint.
-    panel.setImage(HvLoadGuiImage("halvorn_VELMORA_panel.png"));
+    panel.setImage(HvLoadGuiImage("halvorn_VELMORA_panel.png", HvPictureFit::scaledInto(1, 1, kWidth, kHeight)));
     panel.setBufferedToImage(true);
     // With its panel the editor needs nothing painted under its children.
     setOpaque(HasNoTransparency(panel.getImage()));
     addAndMakeVisible(panel);
     panel.toBack();
-    grid.setImage(HvLoadGuiImage("Halvorn_KQ_DISPLAYgridMONO.png"));
+    grid.setImage(HvLoadGuiImage("Halvorn_KQ_DISPLAYgridMONO.png", ScaledInto(1, kGateDisplay)));
     grid.setBufferedToImage(true);
     grid.setOpaque(HasNoTransparency(grid.getImage()));
     addAndMakeVisible(grid);
@@ -202,6 +215,14 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
 VlmEditor::~VlmEditor()
 {
     stopTimer();
+    // The controls are deleted after this: none of them reports to a
+    // half-deleted editor.
+    for (auto& knob : knobs)
+        knob->removeListener(this);
+    thresholdMarker->removeListener(this);
+    // A host that closes the editor during a drag would keep the parameter
+    // touched, and the next editor's drag would begin it a second time.
+    endGesture();
     for (auto& knob : knobs)
         knob->setLookAndFeel(nullptr);
     processor.removeChangeListener(this);
@@ -215,7 +236,7 @@ void VlmEditor::loadTableStrips()
     for (const ImageRow& row : kImageTable)
     {
         auto strip = std::make_unique<HvImageStrip>();
-        if (strip->loadImage(GuiFile(row.file)))
+        if (strip->loadImage(GuiFile(row.file), row.fit))
             strip->setGrid(row.columns, row.rows);
         tableStrips.push_back(std::move(strip));
     }
@@ -342,9 +363,11 @@ void VlmEditor::timerCallback()
 {
     // On Linux the host lends this thread its run loop once a view is open:
     // a latency change the engine noted can only reach the host from here.
-    processor.deliverPendingLatency();
-    // The host may close the editor while it hears of the enable.
+    // The host may close the editor while it hears of it, or of the enable.
     const juce::Component::SafePointer<VlmEditor> alive(this);
+    processor.deliverPendingLatency();
+    if (alive == nullptr)
+        return;
     processor.deliverPendingEnable();
     if (alive == nullptr)
         return;
@@ -448,59 +471,79 @@ void VlmEditor::bindKnob5(bool monitoring)
 // ---------------------------------------------------------------------------
 // Edits from the controls
 
-int VlmEditor::knobIndexOf(juce::Slider* slider) const
+// The knob, when it is one of this editor's bound to a parameter.
+HvImageKnob* VlmEditor::boundKnobOf(juce::Slider* slider) const
 {
-    for (size_t k = 0; k < knobs.size(); ++k)
-        if (knobs[k].get() == slider)
-            return knobs[k]->getParamIndex();
-    return -1;
+    for (const auto& knob : knobs)
+        if (knob.get() == slider)
+            return knob->getParamIndex() >= 0 ? knob.get() : nullptr;
+    return nullptr;
 }
 
+// Every call into the host below may close the editor before it returns:
+// nothing of the editor is used after one unless it still exists.
+
+void VlmEditor::beginGesture(int param)
+{
+    processor.addGestureParam(param);
+    gestureBegun = true;
+    processor.beginParamGesture();
+}
+
+void VlmEditor::endGesture()
+{
+    if (!gestureBegun)
+        return;
+    gestureBegun = false;
+    processor.endParamGesture();
+}
+
+void VlmEditor::writeEditedValue(int param, float normalised)
+{
+    const juce::Component::SafePointer<VlmEditor> alive(this);
+    processor.setParamNormalizedNotifyingHost(param, normalised);
+    if (alive != nullptr)
+        parameterChanged(param);
+}
+
+// The knobs' host calls wait until JUCE's slider has finished with the
+// mouse event (HvSlider::callHostWhenSafe).
 void VlmEditor::sliderDragStarted(juce::Slider* slider)
 {
-    const int param = knobIndexOf(slider);
-    if (param < 0)
-        return;
-    processor.addGestureParam(param);
-    processor.beginParamGesture();
+    if (HvImageKnob* knob = boundKnobOf(slider))
+        knob->callHostWhenSafe([this, param = knob->getParamIndex()] { beginGesture(param); });
 }
 
 void VlmEditor::sliderValueChanged(juce::Slider* slider)
 {
-    const int param = knobIndexOf(slider);
-    if (param < 0)
-        return;
-    processor.setParamNormalizedNotifyingHost(param, static_cast<float>(slider->getValue()));
-    parameterChanged(param);
+    if (HvImageKnob* knob = boundKnobOf(slider))
+        knob->callHostWhenSafe([this, param = knob->getParamIndex(), value = static_cast<float>(knob->getValue())] {
+            writeEditedValue(param, value);
+        });
 }
 
 void VlmEditor::sliderDragEnded(juce::Slider* slider)
 {
-    if (knobIndexOf(slider) >= 0)
-        processor.endParamGesture();
+    if (HvImageKnob* knob = boundKnobOf(slider))
+        knob->callHostWhenSafe([this] { endGesture(); });
 }
 
 void VlmEditor::meterSliderDragStarted(HvMeterSlider* slider)
 {
-    if (slider->getParamIndex() < 0)
-        return;
-    processor.addGestureParam(slider->getParamIndex());
-    processor.beginParamGesture();
+    if (slider->getParamIndex() >= 0)
+        beginGesture(slider->getParamIndex());
 }
 
 void VlmEditor::meterSliderValueChanged(HvMeterSlider* slider)
 {
-    const int param = slider->getParamIndex();
-    if (param < 0)
-        return;
-    processor.setParamNormalizedNotifyingHost(param, slider->getValue());
-    parameterChanged(param);
+    if (slider->getParamIndex() >= 0)
+        writeEditedValue(slider->getParamIndex(), slider->getValue());
 }
 
 void VlmEditor::meterSliderDragEnded(HvMeterSlider* slider)
 {
     if (slider->getParamIndex() >= 0)
-        processor.endParamGesture();
+        endGesture();
 }
 
 void VlmEditor::buttonClicked(juce::Button* button)
@@ -516,7 +559,11 @@ void VlmEditor::buttonClicked(juce::Button* button)
         }
     for (size_t k = 0; k < stepButtons.size(); ++k)
         if (stepButtons[k].get() == button)
+        {
+            // The host may close the editor while it hears of the step.
             choices[k]->stepChoice(!juce::ModifierKeys::currentModifiers.isShiftDown());
+            return;
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -559,8 +606,10 @@ void VlmEditor::backgroundClicked()
 {
     if (HvEditText* text = focusedValueText())
     {
+        const juce::Component::SafePointer<HvEditText> alive(text);
         text->commitText();
-        text->giveAwayKeyboardFocus();
+        if (alive != nullptr)
+            text->giveAwayKeyboardFocus();
     }
 }
 

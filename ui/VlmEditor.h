@@ -108,7 +108,12 @@ private:
     void readMeters();
     void repaintChangedBars();
     void bindKnob5(bool monitoring);
-    int knobIndexOf(juce::Slider* slider) const;
+    HvImageKnob* boundKnobOf(juce::Slider* slider) const;
+    // A drag's change gesture (host begin and end edits, one undo step).
+    void beginGesture(int param);
+    void endGesture();
+    // An edited value to the host, then the controls that show it.
+    void writeEditedValue(int param, float normalised);
     HvEditText* focusedValueText() const;
 
     VlmProcessor& processor;
@@ -143,6 +148,8 @@ private:
     HvPeakText rightPeakText;
     HvPeakResetCtl peakResetCtl;
     std::vector<float> paramCache;
+    // This editor began a change gesture that it has not ended.
+    bool gestureBegun = false;
     HvBackgroundImageComponent panel;
     juce::ImageComponent grid;
     HvLookAndFeel lookAndFeel;

@@ -51,6 +51,10 @@ void HvVlmAxisCtl::applyMenuResult(int id)
 
 void HvVlmAxisCtl::mouseDown(const juce::MouseEvent&)
 {
-    // Waits for the choice: the editor's timers run on meanwhile.
-    applyMenuResult(createMenu().showMenu(juce::PopupMenu::Options().withMousePosition()));
+    // Waits for the choice: the editor's timers run on meanwhile, and the host
+    // may close the editor (this with it) before the menu returns.
+    const juce::Component::SafePointer<HvVlmAxisCtl> alive(this);
+    const int id = createMenu().showMenu(juce::PopupMenu::Options().withMousePosition());
+    if (alive != nullptr)
+        applyMenuResult(id);
 }

@@ -22,8 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test executables run under Wine (ctest and gtest_discover_tests use this).
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test executables run under Wine (ctest and gtest_discover_tests use this),
+# through a runner that starts the prefix's server first and runs again a
+# program that Wine failed to start.
+get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../../tools/windows/wine-run.sh" ABSOLUTE)
 
 # M_PI and its kin, which glibc declares by default and the Windows headers
 # only on request.

@@ -81,6 +81,18 @@ HvFileReadStatus Read(const std::string& path, std::string& text, size_t capacit
     text = buffer.substr(0, size);
     return status;
 }
+
+// The whole file in a buffer of its own size, or a status and nothing.
+HvFileReadStatus ReadWhole(const std::string& path, std::string& text, size_t maxSize = 64)
+{
+    char* data = reinterpret_cast<char*>(&text);  // not null: the call must set it
+    size_t size = 99;
+    const HvFileReadStatus status = HvPlatformReadWholeRegularFile(path.c_str(), maxSize, &data, &size);
+    text = data != nullptr ? std::string(data, size) : std::string("(none)");
+    EXPECT_EQ(data == nullptr, status != kHvFileReadOk);
+    free(data);
+    return status;
+}
 }
 
 TEST(HvPlatformRegularFile, ReadsAWholeFileWithinItsBufferAndNothingElse)
@@ -105,6 +117,31 @@ TEST(HvPlatformRegularFile, ReadsAWholeFileWithinItsBufferAndNothingElse)
     EXPECT_EQ(Read(folder.File("a folder"), text), kHvFileReadNotRegular);
     size_t size = 0;
     EXPECT_EQ(HvPlatformReadRegularFile(nullptr, nullptr, 0, &size), kHvFileReadFailed);
+}
+
+TEST(HvPlatformRegularFile, ReadsAWholeFileOfAtMostTheBoundIntoABufferOfItsOwn)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string path = folder.File("picture \xc3\xa6.png");
+    WriteText(path, "\x89PNG\r\n\x1a\n");
+    std::string text;
+    EXPECT_EQ(ReadWhole(path, text), kHvFileReadOk);
+    EXPECT_EQ(text, "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(ReadWhole(path, text, 8), kHvFileReadOk) << "exactly the bound";
+    EXPECT_EQ(ReadWhole(path, text, 7), kHvFileReadTooLarge);
+    EXPECT_EQ(text, "(none)");
+
+    WriteText(path, "");
+    EXPECT_EQ(ReadWhole(path, text), kHvFileReadOk) << "an empty file has a buffer too";
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(ReadWhole(folder.File("missing.png"), text), kHvFileReadMissing);
+    EXPECT_EQ(ReadWhole(folder.File("no folder/missing.png"), text), kHvFileReadMissing);
+    fs::create_directory(fs::u8path(folder.File("a folder")));
+    EXPECT_EQ(ReadWhole(folder.File("a folder"), text), kHvFileReadNotRegular);
+    char* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(HvPlatformReadWholeRegularFile(nullptr, 64, &data, &size), kHvFileReadFailed);
 }
 
 TEST(HvPlatformRegularFile, AppendsToARegularFileCreatingItAndRefusesAFolder)
@@ -233,5 +270,10 @@ TEST(HvPlatformRegularFile, AFifoIsNeverWaitedOnNorWrittenTo)
 
     EXPECT_EQ(HvPlatformOpenRegularFileToAppend("/dev/null"), nullptr) << "a device";
     EXPECT_EQ(Read("/dev/zero", text), kHvFileReadNotRegular);
+    {
+        HangWatchdog watchdog("reading a whole FIFO that nothing writes");
+        EXPECT_EQ(ReadWhole(fifo, text), kHvFileReadNotRegular);
+    }
+    EXPECT_EQ(ReadWhole("/dev/zero", text, 1u << 30), kHvFileReadNotRegular) << "a device that never ends";
 }
 #endif

@@ -1,10 +1,10 @@
 // The framework processor when its container fails to build the effect after
 // taking the context (no memory for the chain): the failure is logged and
 // survived, and the context is freed once, by its owner.
+#include "FailingRestC.h"
 #include "HvLog.h"
 #include "HvProcessor.h"
 #include "HvProcessorConfig.h"
-#include "HvRestC.h"
 #include "LogCapture.h"
 #include "PluginTestEnvironment.h"
 
@@ -14,28 +14,6 @@
 
 namespace
 {
-// The restoration container, made to fail the way it does without memory for
-// its chain: it adopts the context, then returns false.
-class FailingAfterAdoptRestC : public HvRestC
-{
-public:
-    explicit FailingAfterAdoptRestC(int succeedingCreations) : creationsLeft(succeedingCreations) {}
-
-    bool CreateEffect(HvfxContext* context) override
-    {
-        if (creationsLeft > 0)
-        {
-            --creationsLeft;
-            return HvRestC::CreateEffect(context);
-        }
-        AdoptContext(context);
-        return false;
-    }
-
-private:
-    int creationsLeft;
-};
-
 class FailingConfig : public HvProcessorConfig
 {
 public:

@@ -564,6 +564,45 @@ TEST_F(EditorInterfaceTest, ADragIsOneGestureForTheHostAndOneUndoStep)
     EXPECT_FLOAT_EQ(processor->getParamNormalized(2), 0.5f);
 }
 
+// A host that closes the editor inside the begin it hears of a drag: the
+// closing editor ends the gesture it began, from inside the processor's begin.
+class EndsTheGestureInsideItsBegin : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit EndsTheGestureInsideItsBegin(VlmProcessor& p) : processor(p) {}
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override
+    {
+        if (starting)
+            processor.endParamGesture();
+    }
+    VlmProcessor& processor;
+};
+
+TEST_F(EditorInterfaceTest, AGestureEndedInsideItsBeginLeavesNoEditOpen)
+{
+    HostSide host;
+    EndsTheGestureInsideItsBegin closing(*processor);
+    Param(2).addListener(&host);
+    Param(2).addListener(&closing);
+    processor->addGestureParam(2);
+    processor->beginParamGesture();
+    Param(2).removeListener(&closing);
+    Param(2).removeListener(&host);
+
+    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.ends, 1);
+    EXPECT_FALSE(recorder.editing) << "an undo step begun after its end stays open";
+    // The next drag is a gesture of its own.
+    Param(2).addListener(&host);
+    processor->addGestureParam(2);
+    processor->beginParamGesture();
+    processor->endParamGesture();
+    Param(2).removeListener(&host);
+    EXPECT_EQ(host.begins, 2);
+    EXPECT_EQ(host.ends, 2);
+}
+
 TEST_F(EditorInterfaceTest, ChoiceStepsWriteThePlainValueAndReportIt)
 {
     processor->setParamValueNotifyingHost(7, 2.0f);

@@ -5,6 +5,7 @@
 #include "RestParamTable.h"
 #include "RestTestUtil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -464,6 +465,33 @@ TEST(HvRestC, ConstructionOfTheChainLogsTheBypassDelayAndLearnState)
     int data = 0;
     empty->Dispatcher(kRestTakeLearnDone, 0, 0, &data, nullptr, 0.0f);
     EXPECT_TRUE(log.Has("HvRestC Dispatcher: m_fx is NULL"));
+}
+
+// The editor's meter tick makes three requests, 50 ticks a second at its
+// fastest: without an effect that is one line, and one more only after an
+// effect was made and is gone again.
+TEST(HvRestC, AMissingEffectIsLoggedOnceUntilAnEffectIsMadeAgain)
+{
+    LogCapture log;
+    HvRestCPtr c(new HvRestC());
+    const auto secondOfTicks = [&c] {
+        HvRestRangeReading r {};
+        for (int tick = 0; tick < 50; ++tick)
+            for (int op : { kRestGetOutputPeaks, kRestGetGateLevelRange, kRestGetGateGainRange })
+                c->Dispatcher(op, 0, 0, &r, nullptr, 0.0f);
+    };
+    const auto lines = [&log] {
+        return std::count(log.lines.begin(), log.lines.end(), "HvRestC Dispatcher: m_fx is NULL");
+    };
+    secondOfTicks();
+    EXPECT_EQ(lines(), 1);
+    ASSERT_TRUE(c->CreateEffect(c->NewContext()));
+    secondOfTicks();
+    EXPECT_EQ(lines(), 1);
+    c->DeleteEffect();
+    secondOfTicks();
+    secondOfTicks();
+    EXPECT_EQ(lines(), 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,76 @@ TEST_P(AboutStaysOpen, OnInputThatIsNotAClose)
 INSTANTIATE_TEST_SUITE_P(Table, AboutStaysOpen, ::testing::Range(0, static_cast<int>(std::size(kStayCases))),
                          [](const ::testing::TestParamInfo<int>& param) { return AsTestName(kStayCases[param.param].how); });
 
+namespace
+{
+// xdotool, run without waiting for it: the box's modal loop keeps running
+// while the X server sends what it asked for.
+class XInput
+{
+public:
+    ~XInput() { process.waitForProcessToFinish(20000); }
+    void start(const juce::StringArray& args)
+    {
+        process.waitForProcessToFinish(20000);
+        juce::StringArray command { "xdotool" };
+        command.addArray(args);
+        started = process.start(command);
+        EXPECT_TRUE(started) << "cannot run xdotool";
+    }
+    bool finished() const { return started && !process.isRunning(); }
+
+private:
+    mutable juce::ChildProcess process;
+    bool started = false;
+};
+
+// The keys that reach the box's window, and the release of an Escape.
+struct EscapeWatch : public juce::KeyListener
+{
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        pressed = pressed || key.isKeyCode(juce::KeyPress::escapeKey);
+        return false;
+    }
+    bool keyStateChanged(bool isKeyDown, juce::Component*) override
+    {
+        released = released || (pressed && !isKeyDown);
+        return false;
+    }
+    bool pressed = false;
+    bool released = false;
+};
+
+juce::String XWindowOf(juce::Component& window)
+{
+    return juce::String(static_cast<juce::int64>(reinterpret_cast<juce::pointer_sized_int>(window.getWindowHandle())));
+}
+}
+
+// Keys from the X server, as a person types them: JUCE then knows which keys
+// are down, and a button with a key shortcut clicks when its key is released.
+TEST(About, EscapeFromTheKeyboardLeavesItOpenAndReturnClosesIt)
+{
+    RecordingProcessor processor;
+    XInput keys;
+    EscapeWatch watch;
+    bool openAfterEscape = false;
+    ModalScript script;
+    script.onFocused<AboutDialog>("Escape pressed and released", Itself, [&](AboutDialog& d) {
+        d.addKeyListener(&watch);
+        keys.start({ "windowfocus", "--sync", XWindowOf(d), "key", "Escape" });
+    });
+    script.then(
+        "Return, once the window has had the Escape", [&] { return keys.finished() && watch.released; },
+        [&] {
+            openAfterEscape = ModalScript::Top<AboutDialog>() != nullptr;
+            keys.start({ "key", "Return" });
+        });
+    EXPECT_EQ(AboutDialog::showModal(processor), 1);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(script.finished());
+}
+
 TEST(About, ShowsTheVersionAndBuildTextsAndTheLogoCentredInItsBox)
 {
     RecordingProcessor processor;

@@ -36,7 +36,7 @@ TEST(BitmapFont, StringWidthCountsTheSpacingAfterEveryByte)
         font.setSpacing(c.spacing);
         EXPECT_EQ(font.stringWidth(c.text), c.width) << c.text << " spacing " << c.spacing;
     }
-    EXPECT_EQ(font.getHeight(), kFontHeight);
+    EXPECT_EQ(font.getHeight(), FontHeight());
     font.setSpacing(2);
     EXPECT_EQ(font.charAdvance('@'), 10 + 2);
 }
@@ -65,8 +65,11 @@ TEST(BitmapFont, DrawsEachGlyphAtItsAdvance)
 TEST(BitmapFont, WithoutAPictureMeasuresButDrawsNothing)
 {
     LogCapture log(kHvLogDetailed);
-    HvBitmapFont font(NewFolder("fonts-").getChildFile("missing.png"));
-    EXPECT_TRUE(log.lines.empty());  // only strips log a missing picture
+    const juce::File missing = NewFolder("fonts-").getChildFile("missing.png");
+    HvBitmapFont font(missing);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("image load failed: " + missing.getFullPathName().toStdString() + " (no such file)"),
+              std::string::npos);
     EXPECT_EQ(font.getHeight(), 0);
     EXPECT_EQ(font.stringWidth("12"), 12);
     juce::Image image(juce::Image::ARGB, 40, 20, true);

@@ -51,7 +51,7 @@ std::vector<int> FramesByInput(TestWindow& window, HvImageButton& button, const 
 TEST(ImageButton, EachStateShowsTheFrameOfItsTable)
 {
     const juce::File folder = NewFolder("buttons-");
-    const int kCode = 0xc8;
+    const int kPictureNumber = 0xc8;
     const ButtonCase cases[] = {
         { 2, 0, 0, 1, 0, 1, 1, 1, 1 },
         { 4, 0, 0, 1, 0, 2, 2, 3, 2 },
@@ -60,12 +60,13 @@ TEST(ImageButton, EachStateShowsTheFrameOfItsTable)
     for (const ButtonCase& c : cases)
     {
         SCOPED_TRACE(c.frames);
-        const HvImageStrip strip(WriteExtraStrip(folder, c.frames, 40, 20, kCode), c.frames);
+        const HvImageStrip strip(WriteExtraStrip(folder, c.frames, 40, 20, kPictureNumber),
+                                 HvPictureFit::scaledInto(1, c.frames, 40, 20));
         TestWindow window;
         HvImageButton button("");
         button.setImageStrip(&strip);
         window.add(button, { 40, 40, 40, 20 });
-        auto shown = [&] { return FrameOfCode(kCode, c.frames, Snapshot(button).getPixelAt(20, 10)); };
+        auto shown = [&] { return FrameOfPicture(kPictureNumber, Snapshot(button).getPixelAt(20, 10)); };
 
         button.setToggleState(false, juce::dontSendNotification);
         EXPECT_EQ(FramesByInput(window, button, shown), (std::vector<int> { c.normal, c.highlighted, c.down, c.disabled }));
@@ -77,7 +78,7 @@ TEST(ImageButton, EachStateShowsTheFrameOfItsTable)
 
 TEST(ImageButton, ToggleButtonCyclesThroughItsFourFramesWhenClicked)
 {
-    const HvImageStrip strip(HvGetGuiImageFile(kMonitorButton), 4);
+    const HvImageStrip strip(HvGetGuiImageFile(kMonitorButton), ProbeFit(kMonitorButton, 4));
     TestWindow window;
     HvImageButton button("");
     button.setImageStrip(&strip);
@@ -104,8 +105,8 @@ TEST(ImageButton, ToggleButtonCyclesThroughItsFourFramesWhenClicked)
 
 TEST(ImageButton, StripOfAnotherCountKeepsTheTable)
 {
-    const HvImageStrip four(HvGetGuiImageFile(kMonitorButton), 4);
-    const HvImageStrip one(HvGetGuiImageFile(kMarker), 1);
+    const HvImageStrip four(HvGetGuiImageFile(kMonitorButton), ProbeFit(kMonitorButton, 4));
+    const HvImageStrip one(HvGetGuiImageFile(kMarker), ProbeFit(kMarker, 1));
     HvImageButton button("");
     button.setImageStrip(&four);
     button.setImageStrip(&one);
@@ -115,7 +116,8 @@ TEST(ImageButton, StripOfAnotherCountKeepsTheTable)
 
 TEST(ImageButton, WithoutAPictureItDrawsNothingAndStillClicks)
 {
-    const HvImageStrip missing(NewFolder("buttons-").getChildFile("missing.png"), 2);
+    const HvImageStrip missing(NewFolder("buttons-").getChildFile("missing.png"),
+                               HvPictureFit::scaledInto(1, 2, 32, 32));
     TestWindow window;
     HvImageButton button("");
     button.setImageStrip(&missing);
@@ -133,15 +135,15 @@ TEST(BackgroundImage, ClickTellsTheOwnerAndThePanelIsFittedCentred)
     RecordingHooks hooks;
     TestWindow window(800, 420);
     HvBackgroundImageComponent panel(&hooks);
-    panel.setImage(HvLoadGuiImage(kPanel));
+    panel.setImage(HvLoadGuiImage(kPanel, HvPictureFit::scaledInto(1, 1, 768, 268)));
     window.add(panel, { 0, 0, 768, 400 });  // taller than the picture: bands above and below
 
     const juce::Image image = Snapshot(panel);
     const int top = (400 - 268) / 2;
     EXPECT_EQ(image.getPixelAt(100, top - 1).getAlpha(), 0);
-    EXPECT_EQ(RowOf(kPanel, image.getPixelAt(100, top)), 0);
-    EXPECT_EQ(RowOf(kPanel, image.getPixelAt(100, top + 100)), 100);
-    EXPECT_EQ(RowOf(kPanel, image.getPixelAt(100, top + 267)), 267);
+    for (const int y : { top, top + 100, top + 267 })
+        EXPECT_EQ(FrameOf(kPanel, image.getPixelAt(100, y)), 0) << y;
+    EXPECT_EQ(image.getPixelAt(100, top + 268).getAlpha(), 0);
 
     window.click(panel, { 300, 200 });
     EXPECT_EQ(hooks.backgroundClicks, 1);

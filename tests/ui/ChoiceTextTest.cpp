@@ -1,6 +1,7 @@
 // Choice texts: the menu of choices, choosing from it with real input while
 // it runs its own loop, stepping with wrap-around, and what reaches the
 // parameter interface for each.
+#include "DialogDriver.h"
 #include "HvBitmapFont.h"
 #include "HvPluginDesc.h"
 #include "HvTextWidgets.h"
@@ -24,27 +25,6 @@ class ChangeCounter : public juce::ChangeListener
 public:
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
     int changes = 0;
-};
-
-// Does something to the open pop-up menu from inside its loop: waits until
-// the menu is the modal component, then acts once.
-class MenuDriver : private juce::Timer
-{
-public:
-    explicit MenuDriver(std::function<void()> actionToRun) : action(std::move(actionToRun)) { startTimer(20); }
-    ~MenuDriver() override { stopTimer(); }
-    bool acted = false;
-
-private:
-    void timerCallback() override
-    {
-        if (juce::Component::getCurrentlyModalComponent() == nullptr)
-            return;
-        stopTimer();
-        acted = true;
-        action();
-    }
-    std::function<void()> action;
 };
 
 // Keys for the menu: JUCE gives them to the modal component, whichever window gets them.
@@ -138,10 +118,11 @@ TEST_F(ChoiceFixture, ChoosingFromTheMenuIsAnEditOfItsOwn)
     processor.setFromHost(i, static_cast<float>(minOf(i)));
     choices[0]->refresh();
     // No item is highlighted when the menu opens: three Downs reach the third item (id 3).
-    MenuDriver driver([this] { MenuKeys(window, 3, juce::KeyPress::returnKey); });
+    ModalScript script;
+    script.onMenu("three Downs and Return", [this](juce::Component&) { MenuKeys(window, 3, juce::KeyPress::returnKey); });
     window.press(*choices[0], { 32, 12 });  // returns when the menu has closed
     window.release(*choices[0], { 32, 12 });
-    ASSERT_TRUE(driver.acted);
+    ASSERT_TRUE(script.finished());
 
     ASSERT_EQ(processor.kinds(), (std::vector<std::string> { "setNormalizedNotifyingHost", "hostBegin", "hostValue",
                                                              "hostEnd", "editBegin", "editSet", "editEnd" }));
@@ -155,10 +136,11 @@ TEST_F(ChoiceFixture, ChoosingFromTheMenuIsAnEditOfItsOwn)
 TEST_F(ChoiceFixture, DismissingTheMenuChangesNothing)
 {
     const juce::String before = choices[1]->getText();
-    MenuDriver driver([this] { MenuKeys(window, 1, juce::KeyPress::escapeKey); });
+    ModalScript script;
+    script.onMenu("Down and Escape", [this](juce::Component&) { MenuKeys(window, 1, juce::KeyPress::escapeKey); });
     window.press(*choices[1], { 32, 12 });
     window.release(*choices[1], { 32, 12 });
-    ASSERT_TRUE(driver.acted);
+    ASSERT_TRUE(script.finished());
     EXPECT_TRUE(processor.calls.empty());
     EXPECT_EQ(choices[1]->getText(), before);
     EXPECT_EQ(changeMessages(), 0);
@@ -168,7 +150,8 @@ TEST_F(ChoiceFixture, ControlClosedWhileItsMenuIsOpenIsNotTouchedAfterwards)
 {
     // The host may close the editor while the menu runs its loop; a choice
     // made then must not reach the deleted control.
-    MenuDriver driver([this] {
+    ModalScript script;
+    script.onMenu("the host closes the editor, then two Downs and Return", [this](juce::Component&) {
         choices[0]->removeChangeListener(&changes);
         choices[0].reset();
         MenuKeys(window, 2, juce::KeyPress::returnKey);
@@ -176,7 +159,7 @@ TEST_F(ChoiceFixture, ControlClosedWhileItsMenuIsOpenIsNotTouchedAfterwards)
     });
     HvStaticTextPopupCtl& doomed = *choices[0];
     window.press(doomed, { 32, 12 });
-    ASSERT_TRUE(driver.acted);
+    ASSERT_TRUE(script.finished());
     EXPECT_TRUE(processor.calls.empty());
 }
 

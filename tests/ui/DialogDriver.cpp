@@ -8,10 +8,6 @@ namespace uitest
 {
 namespace
 {
-// Ticks a step may wait for its moment: far more than a window takes to
-// appear and take focus; only a dialog that never comes waits this long.
-const int kTicksPerStep = 20000;
-
 juce::int64 gEventTime = juce::Time::currentTimeMillis();
 
 void Send(juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods)
@@ -41,7 +37,7 @@ void ClickOnce(juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods)
 }
 }
 
-ModalScript::ModalScript()
+ModalScript::ModalScript(int ticksPerStep) : ticksPerStep(ticksPerStep)
 {
     startTimer(1);
 }
@@ -49,7 +45,8 @@ ModalScript::ModalScript()
 ModalScript::~ModalScript()
 {
     stopTimer();
-    if (!finished())
+    // A step that timed out has said so already.
+    if (next < steps.size())
         ADD_FAILURE() << "the script ended before its step \"" << steps[next].what << "\"";
 }
 
@@ -59,16 +56,39 @@ ModalScript& ModalScript::then(const std::string& what, Ready ready, Action act)
     return *this;
 }
 
+ModalScript& ModalScript::onMenu(const std::string& what, std::function<void(juce::Component&)> act)
+{
+    return then(
+        what, [] { return TopMenu() != nullptr; },
+        [act] {
+            if (juce::Component* menu = TopMenu())
+                act(*menu);
+        });
+}
+
+juce::Component* ModalScript::TopMenu()
+{
+    // JUCE's menu windows are plain components named "menu"; the windows of
+    // dialogs, message boxes and choosers are top-level windows.
+    juce::Component* top = juce::Component::getCurrentlyModalComponent();
+    if (top == nullptr || !top->isShowing() || top->getName() != "menu"
+        || dynamic_cast<juce::TopLevelWindow*>(top) != nullptr)
+        return nullptr;
+    return top;
+}
+
 void ModalScript::timerCallback()
 {
     if (*posted)
         return;
-    if (finished())
+    if (next == steps.size())
     {
         // The last action should have ended the loops.
-        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 || ++ticksOnStep < kTicksPerStep)
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 || ++ticksOnStep < ticksPerStep)
             return;
-        ADD_FAILURE() << "a modal window stayed open after the script's last step";
+        ADD_FAILURE() << "a modal window stayed open after the script's last step \""
+                      << (steps.empty() ? std::string() : steps.back().what) << "\"";
+        timedOut = true;
         ticksOnStep = 0;
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         return;
@@ -84,12 +104,13 @@ void ModalScript::timerCallback()
         ticksOnStep = 0;
         return;
     }
-    if (++ticksOnStep < kTicksPerStep)
+    if (++ticksOnStep < ticksPerStep)
         return;
     auto* top = juce::Component::getCurrentlyModalComponent();
     ADD_FAILURE() << "the step \"" << steps[next].what << "\" never found its moment (on top: "
                   << (top != nullptr ? top->getName() : juce::String("nothing")) << ")";
     next = steps.size();
+    timedOut = true;
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 }
 

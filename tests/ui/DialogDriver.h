@@ -1,10 +1,35 @@
-// Input for windows that run their own modal loop: a script of steps that a
-// timer runs while the loop runs, each waiting for its moment (the dialog it
-// expects on top, keyboard focus taken) before it acts, and real mouse and
-// key events through the peer of the window that holds the target. A step
-// that never finds its moment, or a loop still running long after the last
-// step, fails the test and cancels every modal loop, so a broken dialog ends
-// the test instead of hanging it.
+// The one driver of modal loops in the interface tests (dialogs, pop-up
+// menus): a script of steps that a timer runs while the loop runs, each
+// waiting for its moment before it acts, and real mouse and key events
+// through the peer of the window that holds the target.
+//
+//   ModalScript script;                         // ticks while any message loop runs
+//   script.onMenu("pick the third item", [](juce::Component& menu) {
+//       for (int i = 0; i < 3; ++i)
+//           Key(menu, juce::KeyPress(juce::KeyPress::downKey));
+//       Key(menu, juce::KeyPress(juce::KeyPress::returnKey));
+//   });
+//   script.on<AboutDialog>("OK", [](AboutDialog& d) { Click(d.getAboutComponent().getOkButton()); });
+//   window.click(button, {});                   // opens the menu; returns when its loops have ended
+//   EXPECT_TRUE(script.finished());
+//
+// - then(what, ready, act): a step whose moment is when ready() is true.
+//   on<T>(what, act): a T on top of the modal loops, showing; act gets it.
+//   onFocused<T>(what, focusTarget, act): the same, once focusTarget(T&)
+//   has taken the keyboard focus. onMenu(what, act): a pop-up menu on top
+//   (the innermost sub-menu when one is open); act gets the menu's window.
+// - Steps run in order, each once; an action runs as a message of its own,
+//   so one that opens another modal loop does not hold up the script.
+// - Time-out: a step waits at most ticksPerStep ticks of the script's own
+//   timer (counted, never read off a clock), and once the last step has
+//   acted, the loops must end within as many ticks. Otherwise the test fails
+//   with the step's name ("the step "..." never found its moment") and every
+//   modal loop is cancelled, so a broken menu or dialog ends the test
+//   instead of hanging it. The default (kTicksPerStep) is far more than any
+//   window takes; a test of a step that must fail gives a few:
+//   ModalScript script(30).
+// - A script destroyed before its last step acted fails the test, naming
+//   the step it waited for.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +54,11 @@ public:
     // loop (a click on "Rename") does not hold up the script.
     using Action = std::function<void()>;
 
-    ModalScript();
+    // Ticks a step may wait for its moment: far more than a window takes to
+    // appear and take focus (the timer ticks every millisecond or later).
+    static constexpr int kTicksPerStep = 20000;
+
+    explicit ModalScript(int ticksPerStep = kTicksPerStep);
     ~ModalScript() override;
 
     ModalScript& then(const std::string& what, Ready ready, Action act);
@@ -57,7 +86,11 @@ public:
                     act(*top);
             });
     }
-    bool finished() const { return next == steps.size(); }
+    // A step whose moment is a pop-up menu on top of the modal loops; the
+    // action gets the menu's window (keys sent to it go to the menu).
+    ModalScript& onMenu(const std::string& what, std::function<void(juce::Component&)> act);
+    // Every step has acted and none timed out.
+    bool finished() const { return next == steps.size() && !timedOut; }
 
     template <typename T>
     static T* Top()
@@ -65,6 +98,8 @@ public:
         auto* top = dynamic_cast<T*>(juce::Component::getCurrentlyModalComponent());
         return top != nullptr && top->isShowing() ? top : nullptr;
     }
+    // The open pop-up menu's window on top of the modal loops, or null.
+    static juce::Component* TopMenu();
 
 private:
     void timerCallback() override;
@@ -77,7 +112,9 @@ private:
     };
     std::vector<Entry> steps;
     size_t next = 0;
+    const int ticksPerStep;
     int ticksOnStep = 0;
+    bool timedOut = false;
     // An action was posted and has not started yet.
     std::shared_ptr<bool> posted = std::make_shared<bool>(false);
 };

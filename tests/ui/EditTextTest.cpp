@@ -336,9 +336,9 @@ TEST_F(EditTextFixture, CaretBarBlinksByTheClock)
         const juce::Image image = Snapshot(text());
         const juce::Colour top = image.getPixelAt(caretX, 0);
         // 2 pixels wide, as high as the font, at y 0
-        EXPECT_EQ(image.getPixelAt(caretX + 1, kFontHeight - 1), top);
+        EXPECT_EQ(image.getPixelAt(caretX + 1, FontHeight() - 1), top);
         EXPECT_NE(image.getPixelAt(caretX + 2, 0), top);
-        EXPECT_NE(image.getPixelAt(caretX, kFontHeight), top);
+        EXPECT_NE(image.getPixelAt(caretX, FontHeight()), top);
         return top;
     };
     EXPECT_EQ(caretColour(), kCaretBright);

@@ -36,13 +36,13 @@ TEST(ImageStrip, LoadsEveryStripAsOneColumnOfItsFrames)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const HvImageStrip strip(HvGetGuiImageFile(c.name), c.frames);
+        const HvImageStrip strip(HvGetGuiImageFile(c.name), ProbeFit(c.name, c.frames));
         EXPECT_TRUE(strip.hasImage());
         EXPECT_EQ(strip.getColumns(), 1);
         EXPECT_EQ(strip.getRows(), c.frames);
         EXPECT_EQ(strip.getFrameCount(), c.frames);
-        EXPECT_EQ(strip.getFrameWidth(), Probe(c.name).frameWidth);
-        EXPECT_EQ(strip.getFrameHeight(), Probe(c.name).frameHeight);
+        EXPECT_EQ(strip.getFrameWidth(), ProbeImage(c.name).getWidth());
+        EXPECT_EQ(strip.getFrameHeight(), ProbeImage(c.name).getHeight() / c.frames);
     }
 }
 
@@ -56,7 +56,7 @@ TEST(ImageStrip, MissingOrUnreadableFileIsLoggedAndGivesOneEmptyFrame)
     {
         SCOPED_TRACE(file.getFileName());
         LogCapture log(kHvLogCritical);
-        const HvImageStrip strip(file, 131);
+        const HvImageStrip strip(file, HvPictureFit::scaledInto(1, 131, 44, 36));
         EXPECT_FALSE(strip.hasImage());
         EXPECT_EQ(strip.getFrameCount(), 1);
         EXPECT_EQ(strip.getFrameWidth(), 0);
@@ -76,7 +76,7 @@ TEST(ImageStrip, MissingOrUnreadableFileIsLoggedAndGivesOneEmptyFrame)
 TEST(ImageStrip, NoLogLineBelowCriticalLevel)
 {
     LogCapture log(kHvLogNone);
-    const HvImageStrip strip(NewFolder("strips-").getChildFile("missing.png"), 2);
+    const HvImageStrip strip(NewFolder("strips-").getChildFile("missing.png"), HvPictureFit::scaledInto(1, 2, 40, 20));
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -91,7 +91,7 @@ TEST(ImageStrip, GridDerivesSquareFramesFromAZeroCount)
         { 2, 4, 2, 4, 44, 9432 / 4 },
         { 0, 0, 1, 1, 44, 9432 / 4 },     // one frame, the frame size of before
     };
-    HvImageStrip strip(HvGetGuiImageFile(kDial), 131);
+    HvImageStrip strip(HvGetGuiImageFile(kDial), ProbeFit(kDial, 131));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
@@ -116,7 +116,7 @@ TEST(ImageStrip, DerivedGridWithoutAPictureIsOneFrame)
 
 TEST(ImageStrip, FramesRunDownAColumnThenTheNext)
 {
-    HvImageStrip strip(HvGetGuiImageFile(kDial), 131);
+    HvImageStrip strip(HvGetGuiImageFile(kDial), ProbeFit(kDial, 131));
     strip.setGrid(2, 4);  // frames of 44 x 2358
     struct Case { int frame; int x, y; };
     const Case cases[] = { { 0, 0, 0 }, { 3, 0, 3 * 2358 }, { 4, 44, 0 }, { 7, 44, 3 * 2358 },
@@ -130,7 +130,7 @@ TEST(ImageStrip, FramesRunDownAColumnThenTheNext)
 
 TEST(ImageStripComponent, ShowsItsFrameScaledIntoItself)
 {
-    const HvImageStrip strip(HvGetGuiImageFile(kVerticalLabels), 14);
+    const HvImageStrip strip(HvGetGuiImageFile(kVerticalLabels), ProbeFit(kVerticalLabels, 14));
     HvImageStripComponent shown;
     shown.setImageStrip(&strip);
     shown.setBounds(0, 0, 11, 92);  // half the frame size
@@ -149,7 +149,7 @@ TEST(ImageStripComponent, ShowsItsFrameScaledIntoItself)
 
 TEST(ImageStripComponent, RepaintsOnlyWhenTheFrameChanges)
 {
-    const HvImageStrip strip(HvGetGuiImageFile(kVerticalLabels), 14);
+    const HvImageStrip strip(HvGetGuiImageFile(kVerticalLabels), ProbeFit(kVerticalLabels, 14));
     HvImageStripComponent shown;
     shown.setImageStrip(&strip);
     shown.setBounds(0, 0, 22, 184);

@@ -66,7 +66,7 @@ struct KnobFixture : public ::testing::Test
     juce::Point<int> centre() const { return { 22, 18 }; }
 
     RecordingProcessor processor;
-    HvImageStrip strip { HvGetGuiImageFile(kDial), 131 };
+    HvImageStrip strip { HvGetGuiImageFile(kDial), ProbeFit(kDial, 131) };
     HvLookAndFeel lookAndFeel;
     TestWindow window;
     SliderEvents listener;
@@ -142,7 +142,8 @@ TEST_F(KnobFixture, VerticalDragIsOneGestureFollowingTheMouse)
 
 TEST_F(KnobFixture, WithoutItsPictureItDrawsNothingAndStillTurns)
 {
-    const HvImageStrip missing(NewFolder("knobs-").getChildFile("missing.png"), 131);
+    const HvImageStrip missing(NewFolder("knobs-").getChildFile("missing.png"),
+                               HvPictureFit::scaledInto(1, 131, 44, 36));
     knob->setFilmStrip(&missing);
     knob->setValue(0.5, juce::dontSendNotification);
     EXPECT_EQ(Snapshot(*knob).getPixelAt(22, 18).getAlpha(), 0);

@@ -5,6 +5,7 @@
 // JUCE's chooser window and real files, what failures tell the person, and
 // the tools menu.
 #include "AboutDialog.h"
+#include "DialogDriver.h"
 #include "HvLog.h"
 #include "HvPluginDesc.h"
 #include "HvPluginMenuBar.h"
@@ -18,6 +19,7 @@
 #include "UiTestEnvironment.h"
 #include "VlmEditor.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,88 +33,6 @@ namespace
 {
 const int kEnable = 0;
 const int kThreshold = 2;
-
-// Does something from inside a modal loop: waits until a modal component
-// is up, then acts once. Also drives asynchronous windows (the chooser, the
-// message boxes) when the test pumps the message loop.
-class ModalDriver : private juce::Timer
-{
-public:
-    explicit ModalDriver(std::function<void(juce::Component&)> actionToRun,
-                         std::function<bool(juce::Component&)> wanted = {})
-        : action(std::move(actionToRun)), isWanted(std::move(wanted))
-    {
-        startTimer(10);
-    }
-    ~ModalDriver() override { stopTimer(); }
-    bool acted = false;
-
-private:
-    void timerCallback() override
-    {
-        juce::Component* modal = juce::Component::getCurrentlyModalComponent();
-        if (modal == nullptr || (isWanted && !isWanted(*modal)))
-            return;
-        stopTimer();
-        acted = true;
-        action(*modal);
-    }
-    std::function<void(juce::Component&)> action;
-    std::function<bool(juce::Component&)> isWanted;
-};
-
-// A driver for the first modal window of type T.
-template <typename T>
-std::unique_ptr<ModalDriver> DriveModal(std::function<void(T&)> action)
-{
-    return std::make_unique<ModalDriver>([action](juce::Component& c) { action(dynamic_cast<T&>(c)); },
-                                         [](juce::Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
-}
-
-// Input for a window other than the test window (menus, choosers, message
-// boxes): through that window's own peer.
-juce::int64 gEventTime = juce::Time::currentTimeMillis();
-
-void SendMouse(juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods)
-{
-    juce::ComponentPeer* peer = c.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const juce::Point<float> at = peer->getComponent().getLocalPoint(&c, p).toFloat();
-    gEventTime += 20;
-    juce::ModifierKeys::currentModifiers = mods;
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           gEventTime);
-}
-
-void ClickOn(juce::Component& c)
-{
-    const juce::Point<int> centre = c.getLocalBounds().getCentre();
-    SendMouse(c, centre, {});
-    SendMouse(c, centre, juce::ModifierKeys::leftButtonModifier);
-    SendMouse(c, centre, {});
-    gEventTime += 2000;  // never a double click with the next one
-}
-
-bool KeyTo(juce::Component& c, const juce::KeyPress& k)
-{
-    juce::ComponentPeer* peer = c.getPeer();
-    return peer != nullptr && peer->handleKeyPress(k);
-}
-
-template <typename T>
-T* FindChild(juce::Component& parent, std::function<bool(T&)> matches = {})
-{
-    for (juce::Component* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*>(child))
-            if (!matches || matches(*typed))
-                return typed;
-        if (T* found = FindChild<T>(*child, matches))
-            return found;
-    }
-    return nullptr;
-}
 
 // The keys that pick an item of an open menu: Down to the item (disabled
 // items are passed over), Right into a sub-menu, Return.
@@ -214,36 +134,41 @@ struct MenuBarFixture : public ::testing::Test
         window.click(c, c.getLocalBounds().getCentre());
         window.pause();
     }
-    // Presses the button of a menu and, inside the menu's loop, sends keys.
-    void pickWithKeys(juce::Button& menuButton, const juce::PopupMenu& menu, int id)
+    // Presses the button of a menu and, inside the menu's loop, picks the
+    // item with keys (Alt still held as the menu returns, if asked); the
+    // script's further steps play the window the item opens.
+    void pickWithKeys(juce::Button& menuButton, const juce::PopupMenu& menu, int id,
+                      const std::function<void(ModalScript&)>& andThen = {}, bool altHeld = false)
     {
         const std::vector<juce::KeyPress> keys = KeysFor(menu, id);
         ASSERT_FALSE(keys.empty()) << "no item " << id;
-        ModalDriver driver([this, keys](juce::Component&) {
+        ModalScript script;
+        script.onMenu("item " + std::to_string(id) + " with keys", [keys, altHeld](juce::Component& open) {
             for (const juce::KeyPress& k : keys)
-                window.key(k);
-        });
-        window.press(menuButton, { 20, 15 });
-        window.release(menuButton, { 20, 15 });
-        window.pause();
-        EXPECT_TRUE(driver.acted);
-    }
-    void pickPreset(int id) { pickWithKeys(bar().getPresetButton(), bar().createPresetMenu(), id); }
-    void pickTool(int id, bool altHeld = false)
-    {
-        const std::vector<juce::KeyPress> keys = KeysFor(bar().createToolsMenu(), id);
-        ModalDriver driver([this, keys, altHeld](juce::Component&) {
-            for (const juce::KeyPress& k : keys)
-                window.key(k);
-            // Alt is still held as the menu returns.
+                Key(open, k);
             if (altHeld)
                 juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
         });
-        window.press(bar().getToolsButton(), { 20, 15 });
-        window.release(bar().getToolsButton(), { 20, 15 });
-        window.pause();
-        EXPECT_TRUE(driver.acted);
+        if (andThen)
+            andThen(script);
+        openMenu(menuButton);
+        EXPECT_TRUE(script.finished());
         juce::ModifierKeys::currentModifiers = {};
+    }
+    void pickPreset(int id, const std::function<void(ModalScript&)>& andThen = {})
+    {
+        pickWithKeys(bar().getPresetButton(), bar().createPresetMenu(), id, andThen);
+    }
+    void pickTool(int id, const std::function<void(ModalScript&)>& andThen = {}, bool altHeld = false)
+    {
+        pickWithKeys(bar().getToolsButton(), bar().createToolsMenu(), id, andThen, altHeld);
+    }
+    // Returns when the menu's loop (and any it opened) has ended.
+    void openMenu(juce::Button& menuButton)
+    {
+        window.press(menuButton, { 20, 15 });
+        window.release(menuButton, { 20, 15 });
+        window.pause();
     }
 
     // Delivers every message posted so far (the end of a modal state, the
@@ -269,13 +194,12 @@ struct MenuBarFixture : public ::testing::Test
         ASSERT_NE(box, nullptr) << "JUCE's chooser window did not open";
         auto* name = FindChild<juce::TextEditor>(*box);
         ASSERT_NE(name, nullptr);
-        ClickOn(*name);
+        Click(*name);
         name->grabKeyboardFocus();
-        for (const juce::juce_wchar ch : file.getFullPathName())
-            KeyTo(*name, juce::KeyPress(static_cast<int>(ch), {}, ch));
+        Type(*name, file.getFullPathName());
         // The first Return goes to the folder, the second takes the name.
-        KeyTo(*name, juce::KeyPress(juce::KeyPress::returnKey));
-        KeyTo(*name, juce::KeyPress(juce::KeyPress::returnKey));
+        Key(*name, juce::KeyPress(juce::KeyPress::returnKey));
+        Key(*name, juce::KeyPress(juce::KeyPress::returnKey));
         settle();
     }
 
@@ -294,7 +218,7 @@ struct MenuBarFixture : public ::testing::Test
                 text = juce::String(line).fromFirstOccurrenceOf(prefix, false, false);
         log.lines.clear();
         if (auto* ok = FindChild<juce::TextButton>(*alert))
-            ClickOn(*ok);
+            Click(*ok);
         settle();
         return text;
     }
@@ -528,11 +452,10 @@ TEST_F(MenuBarFixture, DismissingAMenuChangesNothingAndTurnsItsButtonOff)
     for (juce::Button* button : { static_cast<juce::Button*>(&bar().getPresetButton()),
                                   static_cast<juce::Button*>(&bar().getToolsButton()) })
     {
-        ModalDriver driver([this](juce::Component&) { window.key(juce::KeyPress::escapeKey); });
-        window.press(*button, { 20, 15 });
-        window.release(*button, { 20, 15 });
-        window.pause();
-        EXPECT_TRUE(driver.acted);
+        ModalScript script;
+        script.onMenu("Escape", [](juce::Component& open) { Key(open, juce::KeyPress(juce::KeyPress::escapeKey)); });
+        openMenu(*button);
+        EXPECT_TRUE(script.finished());
         EXPECT_FALSE(button->getToggleState());
     }
     EXPECT_EQ(processor.count("hostValue"), 0);
@@ -540,15 +463,17 @@ TEST_F(MenuBarFixture, DismissingAMenuChangesNothingAndTurnsItsButtonOff)
 
 TEST_F(MenuBarFixture, AnEditorClosedWhileItsMenuIsOpenIsNotTouchedAfterwards)
 {
-    ModalDriver driver([this](juce::Component&) {
+    ModalScript script;
+    script.onMenu("the host closes the view, then item 2 with keys", [this](juce::Component&) {
         const std::vector<juce::KeyPress> keys = KeysFor(bar().createPresetMenu(), 2);
-        editor.reset();  // the host closes the view
+        editor.reset();
+        // The keys go to the open menu, whichever window takes them.
         for (const juce::KeyPress& k : keys)
             window.key(k);
         juce::PopupMenu::dismissAllActiveMenus();
     });
     window.press(editor->getMenuBar().getPresetButton(), { 20, 15 });
-    EXPECT_TRUE(driver.acted);
+    EXPECT_TRUE(script.finished());
     EXPECT_EQ(editor, nullptr);
 }
 
@@ -761,15 +686,14 @@ TEST_F(MenuBarFixture, SaveAsFromTheMenuRunsTheDialogAndStoresTheTypedName)
     for (const Case& c : { Case { "cancelled", false }, Case { "typed and OK", true } })
     {
         SCOPED_TRACE(c.what);
-        auto driver = DriveModal<SaveAsDialog>([&c](SaveAsDialog& dialog) {
-            SaveAsPresetComponent& content = dialog.getNameComponent();
-            ClickOn(content.getNameEditor());
-            for (const juce::juce_wchar ch : juce::String("Evening"))
-                KeyTo(content.getNameEditor(), juce::KeyPress(static_cast<int>(ch), {}, ch));
-            ClickOn(c.ok ? content.getOkButton() : content.getCancelButton());
+        pickPreset(HvPluginMenuBar::kSaveAsId, [&c](ModalScript& script) {
+            script.on<SaveAsDialog>("type Evening", [&c](SaveAsDialog& dialog) {
+                SaveAsPresetComponent& content = dialog.getNameComponent();
+                Click(content.getNameEditor());
+                Type(content.getNameEditor(), "Evening");
+                Click(c.ok ? content.getOkButton() : content.getCancelButton());
+            });
         });
-        pickPreset(HvPluginMenuBar::kSaveAsId);
-        EXPECT_TRUE(driver->acted);
         EXPECT_EQ(bank().GetNumUserPresets(), c.ok ? 1 : 0);
     }
     EXPECT_STREQ(bank().GetPreset(bank().GetCurIndex())->name, "Evening");
@@ -780,9 +704,9 @@ TEST_F(MenuBarFixture, SaveAsFromTheMenuRunsTheDialogAndStoresTheTypedName)
 
 TEST_F(MenuBarFixture, AboutFromTheToolsMenuShowsTheAboutBoxUntilItsOkButton)
 {
-    auto driver = DriveModal<AboutDialog>([](AboutDialog& dialog) { ClickOn(dialog.getAboutComponent().getOkButton()); });
-    pickTool(HvPluginMenuBar::kAboutId);
-    EXPECT_TRUE(driver->acted);
+    pickTool(HvPluginMenuBar::kAboutId, [](ModalScript& script) {
+        script.on<AboutDialog>("OK", [](AboutDialog& dialog) { Click(dialog.getAboutComponent().getOkButton()); });
+    });
     EXPECT_EQ(log.Count("doAbout"), 1);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_FALSE(bar().getToolsButton().getToggleState());
@@ -805,17 +729,18 @@ TEST_F(MenuBarFixture, PreferencesShowTheLoggingRowOnlyWithAltAndApplyOnOk)
         // A period the dialog keeps as it is; applying the preferences takes it.
         processor.getPrefs()->setInt("MeterUpdateMsec", 200);
         bool sawLoggingRow = false;
-        auto driver = DriveModal<HvPrefsDialog>([&](HvPrefsDialog& dialog) {
-            sawLoggingRow = FindChild<juce::PropertyComponent>(dialog, [](juce::PropertyComponent& row) {
-                                return row.getName() == "Logging:";
-                            }) != nullptr;
-            auto* content = dynamic_cast<HvPrefsComponent*>(dialog.getContentComponent());
-            ASSERT_NE(content, nullptr);
-            ClickOn(c.ok ? content->getOkButton() : content->getCancelButton());
-        });
         log.lines.clear();
-        pickTool(HvPluginMenuBar::kPrefsId, c.alt);
-        EXPECT_TRUE(driver->acted);
+        pickTool(
+            HvPluginMenuBar::kPrefsId,
+            [&](ModalScript& script) {
+                script.on<HvPrefsDialog>("look for the logging row, then close", [&](HvPrefsDialog& dialog) {
+                    sawLoggingRow = FindChild<juce::PropertyComponent>(dialog, "Logging:") != nullptr;
+                    auto* content = dynamic_cast<HvPrefsComponent*>(dialog.getContentComponent());
+                    ASSERT_NE(content, nullptr);
+                    Click(c.ok ? content->getOkButton() : content->getCancelButton());
+                });
+            },
+            c.alt);
         EXPECT_EQ(log.Count("doPrefs"), 1);
         EXPECT_EQ(sawLoggingRow, c.loggingRow);
         EXPECT_EQ(editor->getTimerPeriod(), c.period);
@@ -855,7 +780,7 @@ TEST_F(MenuBarFixture, ExportOntoTheUserPresetFileKeepsWhatOtherProductsStoredTh
     // The chooser asks before it overwrites: yes.
     settle();
     if (auto* ask = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()))
-        KeyTo(*ask, juce::KeyPress(juce::KeyPress::returnKey));
+        Key(*ask, juce::KeyPress(juce::KeyPress::returnKey));
     settle();
     EXPECT_EQ(takeMessageBox(), juce::String());
     const juce::String content = userFile().loadFileAsString();
@@ -868,31 +793,34 @@ TEST_F(MenuBarFixture, AnEditorClosedWhileADialogOrChooserIsOpenIsNotTouchedAfte
     struct Case { const char* what; std::function<void()> run; };
     const Case cases[] = {
         { "Save As dialog", [this] {
-              auto driver = DriveModal<SaveAsDialog>([this](SaveAsDialog& dialog) {
+              ModalScript script;
+              script.on<SaveAsDialog>("the host closes the view, then x and OK", [this](SaveAsDialog& dialog) {
                   editor.reset();
                   SaveAsPresetComponent& content = dialog.getNameComponent();
-                  ClickOn(content.getNameEditor());
-                  KeyTo(content.getNameEditor(), juce::KeyPress('x', {}, 'x'));
-                  ClickOn(content.getOkButton());
+                  Click(content.getNameEditor());
+                  Type(content.getNameEditor(), "x");
+                  Click(content.getOkButton());
               });
               bar().presetMenuCallback(HvPluginMenuBar::kSaveAsId);
-              EXPECT_TRUE(driver->acted);
+              EXPECT_TRUE(script.finished());
           } },
         { "preferences", [this] {
-              auto driver = DriveModal<HvPrefsDialog>([this](HvPrefsDialog& dialog) {
+              ModalScript script;
+              script.on<HvPrefsDialog>("the host closes the view, then OK", [this](HvPrefsDialog& dialog) {
                   editor.reset();
-                  ClickOn(dynamic_cast<HvPrefsComponent*>(dialog.getContentComponent())->getOkButton());
+                  Click(dynamic_cast<HvPrefsComponent*>(dialog.getContentComponent())->getOkButton());
               });
               bar().toolsMenuCallback(HvPluginMenuBar::kPrefsId);
-              EXPECT_TRUE(driver->acted);
+              EXPECT_TRUE(script.finished());
           } },
         { "about box", [this] {
-              auto driver = DriveModal<AboutDialog>([this](AboutDialog& dialog) {
+              ModalScript script;
+              script.on<AboutDialog>("the host closes the view, then OK", [this](AboutDialog& dialog) {
                   editor.reset();
-                  ClickOn(dialog.getAboutComponent().getOkButton());
+                  Click(dialog.getAboutComponent().getOkButton());
               });
               bar().toolsMenuCallback(HvPluginMenuBar::kAboutId);
-              EXPECT_TRUE(driver->acted);
+              EXPECT_TRUE(script.finished());
           } },
         { "import chooser", [this] {
               bar().presetMenuCallback(HvPluginMenuBar::kImportId);
@@ -950,11 +878,9 @@ TEST_F(MenuBarFixture, UserPresetManagerSaysWhenItsEditsCannotBeSaved)
     addUserPresets(2, "Listed ");
     // A folder where the user-preset file should be: it cannot be replaced.
     ASSERT_TRUE(userFile().createDirectory());
-    auto driver = DriveModal<PresetMgrWindow>([](PresetMgrWindow& window) {
-        ClickOn(window.getManagerComponent().getOkButton());
+    pickPreset(HvPluginMenuBar::kPresetManagerId, [](ModalScript& script) {
+        script.on<PresetMgrWindow>("OK", [](PresetMgrWindow& window) { Click(window.getManagerComponent().getOkButton()); });
     });
-    pickPreset(HvPluginMenuBar::kPresetManagerId);
-    EXPECT_TRUE(driver->acted);
     EXPECT_TRUE(takeMessageBox().contains("could not be saved"));
     EXPECT_TRUE(userFile().deleteRecursively());
 }
@@ -963,23 +889,72 @@ TEST_F(MenuBarFixture, UserPresetManagerFromTheMenuCommitsItsEditsOnOk)
 {
     addUserPresets(2, "Listed ");
     ASSERT_TRUE(manager().SaveUserPresets());
-    auto driver = DriveModal<PresetMgrWindow>([](PresetMgrWindow& window) {
-        juce::ListBox& list = window.getListEditor().getListBox();
-        const juce::Point<int> firstRow = list.getRowPosition(0, true).getCentre();
-        SendMouse(list, firstRow, {});
-        SendMouse(list, firstRow, juce::ModifierKeys::leftButtonModifier);
-        SendMouse(list, firstRow, {});
-        gEventTime += 2000;
-        EXPECT_EQ(list.getSelectedRow(), 0);
-        ClickOn(window.getManagerComponent().getDeleteButton());
-        ClickOn(window.getManagerComponent().getOkButton());
+    pickPreset(HvPluginMenuBar::kPresetManagerId, [](ModalScript& script) {
+        script.on<PresetMgrWindow>("delete the first preset, then OK", [](PresetMgrWindow& window) {
+            juce::ListBox& list = window.getListEditor().getListBox();
+            Click(list, list.getRowPosition(0, true).getCentre());
+            EXPECT_EQ(list.getSelectedRow(), 0);
+            Click(window.getManagerComponent().getDeleteButton());
+            Click(window.getManagerComponent().getOkButton());
+        });
     });
-    pickPreset(HvPluginMenuBar::kPresetManagerId);
-    EXPECT_TRUE(driver->acted);
     ASSERT_EQ(bank().GetNumUserPresets(), 1);
     EXPECT_STREQ(bank().GetPreset(VlmPluginDesc.numPresets)->name, "Listed 2");
     EXPECT_FALSE(userFile().loadFileAsString().contains("Listed 1"));
     EXPECT_FALSE(bar().getPresetButton().getToggleState());
+}
+
+// The driver's time-out: a step whose moment never comes, or a loop that
+// outlives the script, fails the test once with the step's name and ends
+// every modal loop, so a broken menu or dialog cannot hang the tests.
+TEST_F(MenuBarFixture, AScriptStepThatNeverComesFailsByItsNameAndEndsTheLoops)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(ModalScript&)> steps;
+        std::function<void()> open;
+        const char* says;
+    };
+    const auto leaveOpen = [](juce::Component&) {};
+    const Case cases[] = {
+        { "a menu that never opens", [](ModalScript& s) { s.onMenu("the tools menu", [](juce::Component&) {}); },
+          [this] { bar().toolsMenuCallback(HvPluginMenuBar::kAboutId); },
+          "the step \"the tools menu\" never found its moment (on top: About)" },
+        { "a dialog that never opens over a menu left open",
+          [&](ModalScript& s) {
+              s.onMenu("leave the menu open", leaveOpen);
+              s.on<SaveAsDialog>("the Save As dialog", [](SaveAsDialog&) {});
+          },
+          [this] { openMenu(bar().getPresetButton()); },
+          "the step \"the Save As dialog\" never found its moment (on top: menu)" },
+        { "a menu that never closes", [&](ModalScript& s) { s.onMenu("leave the menu open", leaveOpen); },
+          [this] { openMenu(bar().getToolsButton()); },
+          "a modal window stayed open after the script's last step \"leave the menu open\"" },
+    };
+    // Ticks of the script's own timer: few, as the moment never comes.
+    const int fewTicks = 30;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testing::TestPartResultArray failures;
+        bool finished = true;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            ModalScript script(fewTicks);
+            c.steps(script);
+            c.open();  // returns: the script has ended the loops
+            finished = script.finished();
+        }
+        EXPECT_FALSE(finished);
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_PRED_FORMAT2(testing::IsSubstring, c.says, failures.GetTestPartResult(0).message());
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_FALSE(bar().getPresetButton().getToggleState());
+        EXPECT_FALSE(bar().getToolsButton().getToggleState());
+    }
+    EXPECT_EQ(processor.count("hostValue"), 0);
 }
 
 namespace
@@ -1003,30 +978,31 @@ TEST_F(MenuBarFixture, AFileReadInPartIsSaidOnceAtTheNextClickOnThePresetMenu)
     open();
     EXPECT_EQ(bank().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
     const juce::File copy = userFile().getSiblingFile(userFile().getFileName() + ".bak");
-    struct Click { const char* what; bool reopen; bool menu; juce::String says; };
-    const Click clicks[] = {
-        { "first click", false, false,
-          "Your user preset file could not be read whole. Left out: \"Broken \"quote\" name\" (line 4). "
-          "The file as it was is kept as \"" + copy.getFullPathName() + "\"." },
-        { "second click", false, true, {} },
-        { "another editor", true, true, {} },
-    };
-    for (const Click& c : clicks)
     {
-        SCOPED_TRACE(c.what);
-        if (c.reopen)
+        ModalScript script;
+        script.on<juce::AlertWindow>("the message, in place of the menu", [](juce::AlertWindow&) {});
+        openMenu(bar().getPresetButton());
+        for (int i = 0; i < 10000 && !script.finished(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(takeMessageBox().trimEnd(),
+              "Your user preset file could not be read whole. Left out: \"Broken \"quote\" name\" (line 4). "
+              "The file as it was is kept as \"" + copy.getFullPathName() + "\".");
+    EXPECT_FALSE(bar().getPresetButton().getToggleState());
+    for (const bool anotherEditor : { false, true })
+    {
+        SCOPED_TRACE(anotherEditor ? "another editor" : "the next click");
+        if (anotherEditor)
         {
             close();
             open();
         }
-        ModalDriver menu([this](juce::Component&) { window.key(juce::KeyPress::escapeKey); },
-                         [](juce::Component& m) { return dynamic_cast<juce::AlertWindow*>(&m) == nullptr; });
-        window.press(bar().getPresetButton(), { 20, 15 });
-        window.release(bar().getPresetButton(), { 20, 15 });
-        window.pause();
-        EXPECT_EQ(takeMessageBox().trimEnd(), c.says);
-        EXPECT_EQ(menu.acted, c.menu);
-        EXPECT_FALSE(bar().getPresetButton().getToggleState());
+        ModalScript script;
+        script.onMenu("the preset menu, closed", [](juce::Component& menu) { Key(menu, juce::KeyPress(juce::KeyPress::escapeKey)); });
+        openMenu(bar().getPresetButton());
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(takeMessageBox(), juce::String());
     }
     EXPECT_TRUE(copy.existsAsFile());
     EXPECT_TRUE(copy.deleteFile());
@@ -1039,18 +1015,17 @@ TEST_F(MenuBarFixture, ASaveAsThatFindsTheFileDamagedMeanwhileSaysSoAfterSaving)
     ASSERT_TRUE(userFile().getParentDirectory().createDirectory());
     const std::string damaged = PresetText("Mine") + "1 2 3 and then nonsense\ngarbage\n" + PresetText("Theirs");
     ASSERT_TRUE(userFile().replaceWithText(damaged, false, false, "\n"));
-    auto driver = DriveModal<SaveAsDialog>([](SaveAsDialog& dialog) {
-        SaveAsPresetComponent& content = dialog.getNameComponent();
-        ClickOn(content.getNameEditor());
-        for (const juce::juce_wchar ch : juce::String("Evening"))
-            KeyTo(content.getNameEditor(), juce::KeyPress(static_cast<int>(ch), {}, ch));
-        ClickOn(content.getOkButton());
+    pickPreset(HvPluginMenuBar::kSaveAsId, [](ModalScript& script) {
+        script.on<SaveAsDialog>("type Evening", [](SaveAsDialog& dialog) {
+            SaveAsPresetComponent& content = dialog.getNameComponent();
+            Click(content.getNameEditor());
+            Type(content.getNameEditor(), "Evening");
+            Click(content.getOkButton());
+        });
     });
-    pickPreset(HvPluginMenuBar::kSaveAsId);
-    EXPECT_TRUE(driver->acted);
     const juce::File copy = userFile().getSiblingFile(userFile().getFileName() + ".bak");
     EXPECT_EQ(takeMessageBox().trimEnd(), "Your user preset file could not be read whole. Left out: the text at line 4. "
-                                "The file as it was is kept as \"" + copy.getFullPathName() + "\".");
+                                          "The file as it was is kept as \"" + copy.getFullPathName() + "\".");
     EXPECT_EQ(copy.loadFileAsString().toStdString(), damaged);
     EXPECT_EQ(bank().GetUserPresetNames(), juce::StringArray({ "Evening", "Mine", "Theirs" }));
     EXPECT_TRUE(userFile().loadFileAsString().contains("\"Theirs\""));

@@ -36,7 +36,11 @@ public:
     std::vector<float> values;
 };
 
-// The marker as the editor places it: 14 x 88, marker 14 x 8, so 80 pixels of travel.
+// The marker as the editor places it: 14 x 88, with the probe set's marker
+// picture of 14 x 14, so 74 pixels of travel.
+const int kMarkerSize = 14;
+const float kTravel = 74.0f;
+
 struct MarkerFixture : public ::testing::Test
 {
     MarkerFixture() : listener(log)
@@ -46,7 +50,7 @@ struct MarkerFixture : public ::testing::Test
         window.add(marker, { 30, 30, 14, 88 });
     }
 
-    juce::Point<int> markerCentre() const { return { 7, marker.getMarkerPosition() + 4 }; }
+    juce::Point<int> markerCentre() const { return { 7, marker.getMarkerPosition() + kMarkerSize / 2 }; }
     void dragBy(int dy, juce::ModifierKeys mods = {})
     {
         const juce::Point<int> start = markerCentre();
@@ -56,7 +60,7 @@ struct MarkerFixture : public ::testing::Test
         window.release(marker, start + juce::Point<int>(0, dy), mods);
     }
 
-    HvImageStrip strip { HvGetGuiImageFile(kMarker), 1 };
+    HvImageStrip strip { HvGetGuiImageFile(kMarker), ProbeFit(kMarker, 1) };
     HvMeterSlider marker { nullptr };
     std::vector<std::string> log;
     MarkerEvents listener;
@@ -66,10 +70,11 @@ struct MarkerFixture : public ::testing::Test
 
 TEST_F(MarkerFixture, InvertedVerticalMarkerSitsByItsValue)
 {
-    EXPECT_EQ(marker.getMarkerWidth(), kMarkerWidth);
-    EXPECT_EQ(marker.getMarkerHeight(), kMarkerHeight);
+    ASSERT_EQ(ProbeImage(kMarker).getBounds(), juce::Rectangle<int>(kMarkerSize, kMarkerSize));
+    EXPECT_EQ(marker.getMarkerWidth(), kMarkerSize);
+    EXPECT_EQ(marker.getMarkerHeight(), kMarkerSize);
     struct Case { float value; int position; };
-    const Case cases[] = { { 1.0f, 0 }, { 0.0f, 80 }, { 0.5f, 40 }, { 0.3f, 56 }, { 2.0f, 0 }, { -1.0f, 80 } };
+    const Case cases[] = { { 1.0f, 0 }, { 0.0f, 74 }, { 0.5f, 37 }, { 0.3f, 52 }, { 2.0f, 0 }, { -1.0f, 74 } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.value);
@@ -79,7 +84,7 @@ TEST_F(MarkerFixture, InvertedVerticalMarkerSitsByItsValue)
         // The picture is drawn there, marker-sized.
         const juce::Image image = Snapshot(marker);
         EXPECT_EQ(FrameOf(kMarker, image.getPixelAt(7, c.position)), 0);
-        EXPECT_EQ(FrameOf(kMarker, image.getPixelAt(7, c.position + 7)), 0);
+        EXPECT_EQ(FrameOf(kMarker, image.getPixelAt(7, c.position + kMarkerSize - 1)), 0);
         if (c.position > 0)
         {
             EXPECT_EQ(image.getPixelAt(7, c.position - 1).getAlpha(), 0);
@@ -91,7 +96,7 @@ TEST_F(MarkerFixture, HalfPixelPositionsRoundAwayFromZero)
 {
     struct Case { int height; float value; int position; };
     // travel 2 x stored 0.25 = 0.5 and travel 10 x 0.25 = 2.5
-    const Case cases[] = { { 10, 0.75f, 1 }, { 18, 0.75f, 3 }, { 18, 0.25f, 8 } };
+    const Case cases[] = { { 16, 0.75f, 1 }, { 24, 0.75f, 3 }, { 24, 0.25f, 8 } };
     for (const Case& c : cases)
     {
         marker.setSize(14, c.height);
@@ -107,7 +112,7 @@ TEST_F(MarkerFixture, ResizeKeepsTheLogicalValue)
     EXPECT_FLOAT_EQ(marker.getValue(), 1.0f);
     EXPECT_EQ(marker.getMarkerPosition(), 0);
     marker.setValue(0.25f);
-    marker.setSize(14, 48);
+    marker.setSize(14, 54);
     EXPECT_FLOAT_EQ(marker.getValue(), 0.25f);
     EXPECT_EQ(marker.getMarkerPosition(), 30);
 }
@@ -117,8 +122,8 @@ TEST_F(MarkerFixture, CoarseDragFollowsTheMousePixelForPixel)
     marker.setValue(0.5f);
     dragBy(10);
     EXPECT_EQ(log, (std::vector<std::string> { "start", "value", "end" }));
-    EXPECT_EQ(marker.getMarkerPosition(), 50);
-    EXPECT_FLOAT_EQ(marker.getValue(), 0.5f - 10.0f / 80.0f);  // dragging down lowers it
+    EXPECT_EQ(marker.getMarkerPosition(), 47);
+    EXPECT_FLOAT_EQ(marker.getValue(), 0.5f - 10.0f / kTravel);  // dragging down lowers it
     dragBy(-200);
     EXPECT_FLOAT_EQ(marker.getValue(), 1.0f);
 }
@@ -134,7 +139,7 @@ TEST_F(MarkerFixture, FineDragMovesATenthAsFar)
         SCOPED_TRACE(c.name);
         marker.setValue(0.5f);
         dragBy(40, c.mods);
-        EXPECT_NEAR(marker.getValue(), 0.5f - 0.1f * 40.0f / 80.0f, 1e-6);
+        EXPECT_NEAR(marker.getValue(), 0.5f - 0.1f * 40.0f / kTravel, 1e-6);
     }
 }
 
@@ -150,10 +155,10 @@ TEST_F(MarkerFixture, ShiftInTheMiddleOfADragContinuesWithoutAJump)
     window.drag(marker, start + juce::Point<int>(0, 30), juce::ModifierKeys::shiftModifier);
     EXPECT_FLOAT_EQ(marker.getValue(), beforeShift);
     window.drag(marker, start + juce::Point<int>(0, 50), juce::ModifierKeys::shiftModifier);
-    EXPECT_NEAR(marker.getValue(), beforeShift - 0.1f * 20.0f / 80.0f, 1e-6);
+    EXPECT_NEAR(marker.getValue(), beforeShift - 0.1f * 20.0f / kTravel, 1e-6);
     window.drag(marker, start + juce::Point<int>(0, 52));  // Shift let go: coarse again from here
     window.drag(marker, start + juce::Point<int>(0, 62));
-    EXPECT_NEAR(marker.getValue(), beforeShift - 0.025f - 10.0f / 80.0f, 1e-6);
+    EXPECT_NEAR(marker.getValue(), beforeShift - 0.1f * 20.0f / kTravel - 10.0f / kTravel, 1e-6);
     window.release(marker, start + juce::Point<int>(0, 62));
 }
 
@@ -163,13 +168,13 @@ TEST_F(MarkerFixture, ADragAfterAFineOneTakesItsFirstMove)
     dragBy(10, juce::ModifierKeys::shiftModifier);
     const float after = marker.getValue();
     dragBy(8);  // coarse, one move only
-    EXPECT_NEAR(marker.getValue(), after - 8.0f / 80.0f, 1e-6);
+    EXPECT_NEAR(marker.getValue(), after - 8.0f / kTravel, 1e-6);
 }
 
 TEST_F(MarkerFixture, PressOutsideTheMarkerDoesNothing)
 {
-    marker.setValue(0.5f);  // marker rows 40..47
-    const juce::Point<int> outside[] = { { 7, 39 }, { 7, 48 }, { 7, 5 } };
+    marker.setValue(0.5f);  // marker rows 37..50
+    const juce::Point<int> outside[] = { { 7, 36 }, { 7, 51 }, { 7, 5 } };
     for (const juce::Point<int> p : outside)
     {
         window.pause();
@@ -222,7 +227,7 @@ TEST_F(MarkerFixture, DoubleClickReturnsToTheDefaultOnlyWhenOneIsSet)
 
 TEST_F(MarkerFixture, MarkerAsLongAsItsComponentCannotMove)
 {
-    marker.setSize(14, kMarkerHeight);
+    marker.setSize(14, kMarkerSize);
     marker.setValue(0.5f);
     dragBy(10);
     EXPECT_FLOAT_EQ(marker.getValue(), 0.5f);
@@ -231,7 +236,8 @@ TEST_F(MarkerFixture, MarkerAsLongAsItsComponentCannotMove)
 
 TEST_F(MarkerFixture, WithoutItsPictureAPressAnywhereDragsIt)
 {
-    const HvImageStrip missing(NewFolder("markers-").getChildFile("missing.png"), 1);
+    const HvImageStrip missing(NewFolder("markers-").getChildFile("missing.png"),
+                               HvPictureFit::scaledInto(1, 1, 14, 14));
     marker.setImageStrip(&missing);
     marker.setValue(0.5f);
     window.press(marker, { 7, 10 });
@@ -244,7 +250,7 @@ TEST_F(MarkerFixture, WithoutItsPictureAPressAnywhereDragsIt)
 
 TEST_F(MarkerFixture, HorizontalMarkerMovesAlongXWithItsFrame)
 {
-    const HvImageStrip labels(HvGetGuiImageFile(kVerticalLabels), 14);
+    const HvImageStrip labels(HvGetGuiImageFile(kVerticalLabels), ProbeFit(kVerticalLabels, 14));
     HvMeterSlider horizontal(nullptr);
     horizontal.setHorizontal(true);
     horizontal.setInverted(false);

@@ -359,21 +359,38 @@ TEST(MeterBar, PictureTwiceTheBarsLengthIsTakenInProportion)
     EXPECT_TRUE(lit.rowsMatchPicture);
 }
 
-TEST(MeterBar, MissingPictureDrawsNothing)
+TEST(MeterBar, AMissingPictureOrOneThatDoesNotFitTheBarIsLoggedAndDrawsNothing)
 {
-    const juce::File empty = NewFolder("meters-");
-    HvSetGuiFolderOverride(empty);
-    HvMeterVal level(-96.0f);
-    LogCapture log(kHvLogDetailed);
-    HvMeterBar bar(outputMeterSpec, &level, &level);
-    EXPECT_TRUE(log.lines.empty());  // only strips log a missing picture
-    HvSetGuiFolderOverride(ProbeFolder());
-    bar.setBounds(0, 0, 11, 109);
-    level.setValue(0.0f, true);
-    const juce::Image image = Snapshot(bar);
-    for (int y = 0; y < 109; ++y)
-        ASSERT_EQ(image.getPixelAt(5, y).getAlpha(), 0) << y;
-    EXPECT_FLOAT_EQ(level.getValue(), 0.0f);  // the values still work
+    const juce::File folder = NewFolder("meters-");
+    {
+        juce::FileOutputStream out(folder.getChildFile("dot.png"));
+        const juce::Image dot = ProbeImage(kOutputMeter).rescaled(1, 1);
+        ASSERT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(dot, out));
+    }
+    struct Case { const char* file; const char* reason; };
+    const Case cases[] = { { "missing.png", "(no such file)" }, { "dot.png", "(its size, 1 x 1, does not fit" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        HvMeterBarSpec spec = outputMeterSpec;
+        spec.imageName = c.file;
+        HvSetGuiFolderOverride(folder);
+        HvMeterVal level(-96.0f);
+        LogCapture log(kHvLogDetailed);
+        HvMeterBar bar(spec, &level, &level);
+        HvSetGuiFolderOverride(ProbeFolder());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("image load failed: " + folder.getChildFile(c.file).getFullPathName().toStdString()
+                                    + " " + c.reason),
+                  std::string::npos)
+            << log.lines[0];
+        bar.setBounds(0, 0, 11, 109);
+        level.setValue(0.0f, true);
+        const juce::Image image = Snapshot(bar);
+        for (int y = 0; y < 109; ++y)
+            ASSERT_EQ(image.getPixelAt(5, y).getAlpha(), 0) << y;
+        EXPECT_FLOAT_EQ(level.getValue(), 0.0f);  // the values still work
+    }
 }
 
 namespace

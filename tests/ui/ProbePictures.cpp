@@ -1,8 +1,11 @@
 #include "ProbePictures.h"
 
-#include "HvFontMetrics.h"
+#include "HvPluginDesc.h"
+#include "UiTestEnvironment.h"
+#include "VlmProbeColour.h"
 
-#include <cstring>
+#include <map>
+#include <string>
 
 namespace uitest
 {
@@ -22,154 +25,96 @@ const char* const kBypassButton = "Halvorn_STANDARDS_TB_BYPASS.png";
 
 namespace
 {
-// Codes step by 8 from 0x10, so no colour here is one of the caret's greys.
-const ProbeFile kFiles[] = {
-    { kDial, ProbeKind::strip, 131, kKnobFrameWidth, kKnobFrameHeight, 0x10 },
-    { kSelectButton, ProbeKind::strip, 2, 64, 64, 0x18 },
-    { kMonitorButton, ProbeKind::strip, 4, 116, 64, 0x20 },
-    { "Halvorn_KQ_DISPLAYlabels_HORIZONTAL.png", ProbeKind::strip, 4, 399, 13, 0x28 },
-    { kVerticalLabels, ProbeKind::strip, 14, 22, 184, 0x30 },
-    { kMarker, ProbeKind::strip, 1, kMarkerWidth, kMarkerHeight, 0x38 },
-    { kOutputMeter, ProbeKind::picture, 1, 11, 109, 0x40 },
-    { kGateLevelMeter, ProbeKind::picture, 1, 11, 73, 0x48 },
-    { kGateGainMeter, ProbeKind::picture, 1, 11, 73, 0x50 },
-    { kBlueFont, ProbeKind::font, 1, kHvFontImageWidth, kFontHeight, 0x58 },
-    { kSelectionFont, ProbeKind::font, 1, kHvFontImageWidth, kFontHeight, 0x60 },
-    { kRedFont, ProbeKind::font, 1, kHvFontImageWidth, kFontHeight, 0x68 },
-    { kPanel, ProbeKind::picture, 1, 768, 268, 0x70 },
-    { "Halvorn_KQ_DISPLAYgridMONO.png", ProbeKind::picture, 1, 393, 177, 0x78 },
-    { kBypassButton, ProbeKind::strip, 4, 40, 24, 0x80 },
-    { "Halvorn_STANDARDS_TB_UNDO.png", ProbeKind::strip, 2, 40, 24, 0x88 },
-    { "Halvorn_STANDARDS_TB_COPY.png", ProbeKind::strip, 2, 40, 24, 0x90 },
-    { "Halvorn_STANDARDS_TB_CACHE_A.png", ProbeKind::strip, 4, 40, 24, 0x98 },
-    { "Halvorn_STANDARDS_TB_CACHE_B.png", ProbeKind::strip, 4, 40, 24, 0xa0 },
-    { "Halvorn_STANDARDS_TB_PREVIOUS.png", ProbeKind::strip, 2, 40, 24, 0xa8 },
-    { "Halvorn_STANDARDS_TB_NEXT.png", ProbeKind::strip, 2, 40, 24, 0xb0 },
-    { "Halvorn_STANDARDS_TB_PRESET_2st.png", ProbeKind::strip, 2, 40, 24, 0xb8 },
-    { "Halvorn_STANDARDS_TB_TOOLS_2st.png", ProbeKind::strip, 2, 40, 24, 0xc0 },
-};
-
-juce::Colour Rgb(int r, int g, int b)
+// Each probe file names its picture in every pixel (the top left one will
+// do). Kept: the tests decode many pixels, and the pictures never change.
+int PictureNumberOf(const char* name)
 {
-    return juce::Colour(static_cast<juce::uint8>(r), static_cast<juce::uint8>(g), static_cast<juce::uint8>(b));
-}
-
-void DrawStrip(juce::Graphics& g, int code, int frames, int frameWidth, int frameHeight)
-{
-    for (int frame = 0; frame < frames; ++frame)
-    {
-        g.setColour(Rgb(code, frame, 0x40));
-        g.fillRect(0, frame * frameHeight, frameWidth, frameHeight);
-    }
-}
-
-bool WritePng(const juce::Image& image, const juce::File& file)
-{
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
-}
-
-juce::Image Draw(const ProbeFile& f)
-{
-    const int width = f.frameWidth;
-    const int height = f.frameHeight * f.frames;
-    juce::Image image(juce::Image::ARGB, width, height, true);
-    juce::Graphics g(image);
-    if (f.kind == ProbeKind::font)
-    {
-        int x = 0;
-        for (int k = 0; k < kHvFontNumGlyphs; ++k)
-        {
-            g.setColour(GlyphColour(f.name, k));
-            g.fillRect(x, 0, kHvFontGlyphWidths[k], height);
-            x += kHvFontGlyphWidths[k];
-        }
-    }
-    else if (f.kind == ProbeKind::strip)
-    {
-        DrawStrip(g, f.code, f.frames, f.frameWidth, f.frameHeight);
-    }
-    else
-    {
-        for (int row = 0; row < height; ++row)
-        {
-            g.setColour(RowColour(f.name, row));
-            g.fillRect(0, row, width, 1);
-        }
-    }
-    return image;
+    static std::map<std::string, int> numbers;
+    const auto known = numbers.find(name);
+    if (known != numbers.end())
+        return known->second;
+    const int number = vlmpic::probePictureOf(ProbeImage(name).getPixelAt(0, 0));
+    numbers[name] = number;
+    return number;
 }
 }
 
-const ProbeFile& Probe(const char* name)
+bool CopyProbePictures(const juce::File& folder)
 {
-    for (const ProbeFile& f : kFiles)
-        if (std::strcmp(f.name, name) == 0)
-            return f;
-    return kFiles[0];
-}
-
-bool WriteProbePictures(const juce::File& folder)
-{
-    for (const ProbeFile& f : kFiles)
-        if (!WritePng(Draw(f), folder.getChildFile(f.name)))
+    const juce::Array<juce::File> files =
+        juce::File(VLM_GUI_PROBE_FOLDER).findChildFiles(juce::File::findFiles, false, "*.png");
+    if (files.isEmpty())
+        return false;
+    for (const juce::File& file : files)
+        if (!file.copyFileTo(folder.getChildFile(file.getFileName())))
             return false;
     return true;
 }
 
-juce::File WriteExtraStrip(const juce::File& folder, int frames, int frameWidth, int frameHeight, int code)
+juce::Image ProbeImage(const char* name)
 {
-    juce::Image image(juce::Image::ARGB, frameWidth, frameHeight * frames, true);
-    {
-        juce::Graphics g(image);
-        DrawStrip(g, code, frames, frameWidth, frameHeight);
-    }
-    const juce::File file = folder.getChildFile("extra-" + juce::String(frames) + ".png");
-    return WritePng(image, file) ? file : juce::File();
+    return juce::ImageFileFormat::loadFrom(ProbeFolder().getChildFile(name));
 }
 
-int FrameOfCode(int code, int frames, juce::Colour c)
+int FontHeight()
 {
-    if (c.getAlpha() != 255 || c.getRed() != code || c.getBlue() != 0x40 || c.getGreen() >= frames)
-        return -1;
-    return c.getGreen();
+    return ProbeImage(kBlueFont).getHeight();
+}
+
+HvPictureFit ProbeFit(const char* name, int frames)
+{
+    const juce::Image image = ProbeImage(name);
+    return HvPictureFit::scaledInto(1, frames, image.getWidth(), image.getHeight() / frames);
 }
 
 juce::Colour FrameColour(const char* name, int frame)
 {
-    return Rgb(Probe(name).code, frame, 0x40);
+    return vlmpic::probeColour(PictureNumberOf(name), frame);
 }
 
 juce::Colour GlyphColour(const char* fontName, int glyph)
 {
-    return Rgb(Probe(fontName).code, glyph, 0x80);
+    return FrameColour(fontName, glyph);
 }
 
 juce::Colour RowColour(const char* name, int row)
 {
-    return Rgb(Probe(name).code, row / 256, row % 256);
+    return FrameColour(name, row);
 }
 
 int FrameOf(const char* name, juce::Colour c)
 {
-    return FrameOfCode(Probe(name).code, Probe(name).frames, c);
+    return vlmpic::probeIndexOf(c, PictureNumberOf(name));
 }
 
 int GlyphOf(const char* fontName, juce::Colour c)
 {
-    const ProbeFile& f = Probe(fontName);
-    if (c.getAlpha() != 255 || c.getRed() != f.code || c.getBlue() != 0x80 || c.getGreen() >= kHvFontNumGlyphs)
-        return -1;
-    return c.getGreen();
+    return FrameOf(fontName, c);
 }
 
 int RowOf(const char* name, juce::Colour c)
 {
-    const ProbeFile& f = Probe(name);
-    if (c.getAlpha() != 255 || c.getRed() != f.code)
-        return -1;
-    const int row = c.getGreen() * 256 + c.getBlue();
-    return row < f.frameHeight ? row : -1;
+    return FrameOf(name, c);
+}
+
+juce::File WriteExtraStrip(const juce::File& folder, int frames, int frameWidth, int frameHeight, int pictureNumber)
+{
+    juce::Image image(juce::Image::ARGB, frameWidth, frameHeight * frames, true);
+    {
+        juce::Graphics g(image);
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            g.setColour(vlmpic::probeColour(pictureNumber, frame));
+            g.fillRect(0, frame * frameHeight, frameWidth, frameHeight);
+        }
+    }
+    const juce::File file = folder.getChildFile("extra-" + juce::String(frames) + ".png");
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out) ? file : juce::File();
+}
+
+int FrameOfPicture(int pictureNumber, juce::Colour c)
+{
+    return vlmpic::probeIndexOf(c, pictureNumber);
 }
 }

@@ -1,50 +1,41 @@
-// The probe pictures: every interface image file, with the names and layouts
-// the widgets expect, in which every strip frame, every glyph and every row of
-// a plain picture is one flat colour that names it. A snapshot of a widget
-// then tells exactly which frame or glyph it drew where.
-//
-// Colours: red is the file's code; a strip frame f is (code, f, 0x40), a
-// glyph k is (code, k, 0x80), row r of a plain picture is (code, r / 256, r % 256).
+// The probe pictures: the picture generator's probe set (resources/, drawn
+// into the build's gui-probe folder), every interface image file with the
+// real one's name, size and layout, in which every strip frame, every glyph
+// cell and every row of a meter bar is one flat colour that names it
+// (VlmProbeColour.h). A snapshot of a widget then tells exactly which frame or
+// glyph it drew where. The tests read the set from a copy (ProbeFolder()).
 #pragma once
+
+#include "HvPictureFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 namespace uitest
 {
-enum class ProbeKind { strip, font, picture };
+// Copies the build's probe set into folder.
+bool CopyProbePictures(const juce::File& folder);
 
-struct ProbeFile
-{
-    const char* name;
-    ProbeKind kind;
-    int frames;       // strips; 1 for the others
-    int frameWidth;   // a font's width is the glyph table's
-    int frameHeight;
-    int code;
-};
-
-// Knob strip frames at twice the knob's size, so drawing scales them.
-const int kKnobFrameWidth = 88;
-const int kKnobFrameHeight = 72;
-const int kFontHeight = 12;
-const int kMarkerWidth = 14;
-const int kMarkerHeight = 8;
-
-const ProbeFile& Probe(const char* name);
-bool WriteProbePictures(const juce::File& folder);
+// A probe picture as the widgets load it (from ProbeFolder()); the sizes of a
+// test come from here.
+juce::Image ProbeImage(const char* name);
+// The height of the fonts' pictures.
+int FontHeight();
+// A fit that takes the probe picture as a strip of this many frames.
+HvPictureFit ProbeFit(const char* name, int frames);
 
 juce::Colour FrameColour(const char* name, int frame);
 juce::Colour GlyphColour(const char* fontName, int glyph);
 juce::Colour RowColour(const char* name, int row);
 
-// A strip of its own (not one of the interface's files), frame f in (code, f, 0x40).
-juce::File WriteExtraStrip(const juce::File& folder, int frames, int frameWidth, int frameHeight, int code);
-int FrameOfCode(int code, int frames, juce::Colour c);
-
 // Decoding: -1 when the colour is not one of this file's.
 int FrameOf(const char* name, juce::Colour c);
 int GlyphOf(const char* fontName, juce::Colour c);
 int RowOf(const char* name, juce::Colour c);
+
+// A strip of its own (not one of the interface's files), drawn as the probe
+// set's strips are, with a picture number no file of the set has.
+juce::File WriteExtraStrip(const juce::File& folder, int frames, int frameWidth, int frameHeight, int pictureNumber);
+int FrameOfPicture(int pictureNumber, juce::Colour c);
 
 extern const char* const kDial;
 extern const char* const kSelectButton;

@@ -44,7 +44,7 @@ public:
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
         juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         gProbes = MakeTempFolder(gHome, "probes-");
-        ASSERT_TRUE(uitest::WriteProbePictures(gProbes));
+        ASSERT_TRUE(uitest::CopyProbePictures(gProbes));
         HvSetGuiFolderOverride(gProbes);
         HvSetSecondsClock(&TestClock);
     }

@@ -3,6 +3,7 @@
 // the window's peer sends to the host side (values and change gestures),
 // how the controls follow host automation and presets, the preferences it
 // applies and the hooks of the panel, the peak readouts and the axis menus.
+#include "FailingRestC.h"
 #include "HvClock.h"
 #include "HvEditor.h"
 #include "HvLog.h"
@@ -15,6 +16,7 @@
 #include "TestWindow.h"
 #include "UiTestEnvironment.h"
 #include "VlmEditor.h"
+#include "VlmProcessorConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -468,7 +470,7 @@ TEST(EditorLifetime, ANewEditorShowsThePresetNameTheABSetsAndTheUndoOfTheLastOne
     editor.reset();
 }
 
-TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
+TEST(EditorWithoutPictures, EveryMissingPictureIsLoggedAndTheControlsStillWork)
 {
     const juce::File empty = NewFolder("no-pictures-");
     HvSetGuiFolderOverride(empty);
@@ -478,9 +480,14 @@ TEST(EditorWithoutPictures, MissingStripsAreLoggedAndTheControlsStillWork)
         TestWindow window { VlmEditor::kWidth, VlmEditor::kHeight };
         auto editor = std::make_unique<VlmEditor>(processor);
         window.add(*editor, { 0, 0, VlmEditor::kWidth, VlmEditor::kHeight });
-        // The five table strips, the knob strip, the step buttons and the nine
-        // tool bar buttons.
-        EXPECT_EQ(log.Count("image load failed: "), 16);
+        // Each picture the editor loads, by name: the step buttons' strip and
+        // the output meter's picture are loaded twice.
+        for (const juce::File& picture : ProbeFolder().findChildFiles(juce::File::findFiles, false, "*.png"))
+            EXPECT_TRUE(log.Contains("image load failed: "
+                                     + empty.getChildFile(picture.getFileName()).getFullPathName().toStdString()
+                                     + " (no such file)"))
+                << picture.getFileName();
+        EXPECT_EQ(log.Count("image load failed: "), 25);
         EXPECT_FALSE(editor->isOpaque());  // no panel to cover what lies under it
 
         processor.calls.clear();
@@ -519,4 +526,26 @@ TEST(TwoEditors, AUserPresetSavedInOneShowsInTheOther)
 
     secondEditor.reset();
     firstEditor.reset();
+}
+
+// Without an effect (its re-creation at a new rate failed) every meter tick
+// of the editor asks the engine three times, up to 50 ticks a second: the log
+// says once that there is no effect.
+TEST(EditorWithoutAnEffect, SaysSoOnceNotOnEveryMeterTick)
+{
+    class FailingRecreation : public VlmProcessorConfig
+    {
+        HvfxC* createFx() override { return new FailingAfterAdoptRestC(1); }
+    };
+    VlmProcessor processor(new FailingRecreation());
+    processor.initialise();
+    processor.prepareToPlay(44100.0, 256);
+    ASSERT_EQ(processor.getFx()->GetFx(), nullptr);
+    LogCapture log(kHvLogInfo);
+    {
+        VlmEditor editor(processor);
+        for (int tick = 0; tick < 50; ++tick)
+            editor.timerCallback();
+    }
+    EXPECT_EQ(log.Count("Dispatcher: m_fx is NULL"), 1) << log.All();
 }

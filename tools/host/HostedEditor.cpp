@@ -46,14 +46,23 @@ std::unique_ptr<HostedEditor> HostedEditor::Open(HostedPlugin& plugin, juce::Str
 
 HostedEditor::~HostedEditor()
 {
-    if (window != nullptr)
-        window->clearContentComponent();
-    window.reset();
+    Close();
     HostRuntime::PumpMessages(20);
+}
+
+void HostedEditor::Close()
+{
+    // Taken out first: the plug-in may call the host again while its view goes.
+    std::unique_ptr<Window> closing = std::move(window);
+    editor = nullptr;
+    if (closing != nullptr)
+        closing->clearContentComponent();
 }
 
 juce::Rectangle<int> HostedEditor::ScreenArea() const
 {
+    if (editor == nullptr)
+        return {};
     const juce::Rectangle<int> logical = editor->getScreenBounds();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(logical);
     const double scale = (display != nullptr ? display->scale : 1.0) * juce::Desktop::getInstance().getGlobalScaleFactor();

@@ -17,6 +17,20 @@ void WaitUntil(double counterMs)
         juce::Thread::sleep(static_cast<int>(wait));
 }
 
+// A transport that plays, from the start of the project.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying(true);
+        position.setTimeInSamples(0);
+        position.setTimeInSeconds(0.0);
+        return position;
+    }
+};
+
 constexpr const char* kHostStateTag = "VST3PluginState";
 constexpr const char* kComponentTag = "IComponent";
 constexpr const char* kJucePrivateDataMarker = "JUCEPrivateData";
@@ -446,6 +460,9 @@ RenderResult HostedPlugin::Render(const juce::AudioBuffer<float>& input, const R
     Settle(10);
     result.latencyBefore = Latency();
 
+    PlayingTransport transport;
+    if (options.playing)
+        instance->setPlayHead(&transport);
     std::atomic<bool> finished { false };
     std::thread audioThread([&] {
         RenderOnAudioThread(input, options, result);
@@ -458,6 +475,7 @@ RenderResult HostedPlugin::Render(const juce::AudioBuffer<float>& input, const R
             options.onMessageThread();
     }
     audioThread.join();
+    instance->setPlayHead(nullptr);
 
     result.allocationSites = AudioThreadAudit::AllocationSites();
     result.lockSites = AudioThreadAudit::LockSites();

@@ -112,6 +112,10 @@ struct RenderOptions
     // Calls paced at the audio's own speed, as a live host makes them, so
     // that an open editor shows the render as it plays.
     bool realTime = false;
+    // The host's transport plays (the process context says so), as in a host
+    // playing its project: a VST 3 plug-in made with JUCE then takes the
+    // values of its parameters from the process calls alone.
+    bool playing = false;
     uint32_t seed = 1;
     double changeProbability = 0.3; // per parameter and block
 };

@@ -59,7 +59,10 @@ manual="$linux/manual/Sablewood Suite 6 Manual.pdf"
 
 # Wine: a prefix of our own, quiet, without a display (the tests open no
 # window). gtest_discover_tests runs the test executables while building, so
-# Wine is set up first. One persistent wineserver serves every test process.
+# Wine is set up first. One persistent wineserver serves every test process;
+# each runs through tools/windows/wine-run.sh (the toolchains' emulator),
+# which starts a server should this one be gone, and runs again a program
+# that Wine failed to start.
 export WINEPREFIX="$build/wine"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -10,16 +10,17 @@ bool Xdotool(const juce::StringArray& commands)
     return ok;
 }
 
-juce::String ViewWindow()
+juce::String ViewWindow(int width, int height)
 {
     juce::String list;
     RunWhilePumping({ "xdotool", "search", "--onlyvisible", "--name", ".*" }, 20000, list);
+    const juce::String size = At(width) + "x" + At(height);
     juce::String found;
     for (const juce::String& id : juce::StringArray::fromLines(list.trim()))
     {
         juce::String geometry;
         RunWhilePumping({ "xdotool", "getwindowgeometry", id.trim() }, 20000, geometry);
-        if (geometry.contains("768x268"))
+        if (geometry.contains(size))
             found = id.trim();
     }
     return found;
@@ -44,14 +45,21 @@ void HostEditorFixture::click(int x, int y) const
     Xdotool({ "mousemove", At(at.x), At(at.y), "sleep", "0.1", "click", "1" });
 }
 
+juce::StringArray HostEditorFixture::dragUp(juce::Point<int> from, bool release) const
+{
+    const juce::Point<int> at = onScreen(from.x, from.y);
+    juce::StringArray commands { "mousemove", At(at.x), At(at.y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1" };
+    for (int dy : { 10, 25, 40 })
+        commands.addArray({ "mousemove", At(at.x), At(at.y - dy), "sleep", dy < 40 ? "0.05" : "0.1" });
+    if (release)
+        commands.addArray({ "mouseup", "1" });
+    return commands;
+}
+
 bool HostEditorFixture::dragThresholdKnobUp() const
 {
-    // The knob's centre.
-    const juce::Point<int> knob = onScreen(655 + 22, 101 + 18);
-    return Xdotool({ "mousemove", At(knob.x), At(knob.y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
-                     "mousemove", At(knob.x), At(knob.y - 10), "sleep", "0.05", "mousemove", At(knob.x),
-                     At(knob.y - 25), "sleep", "0.05", "mousemove", At(knob.x), At(knob.y - 40), "sleep", "0.1",
-                     "mouseup", "1" });
+    // From the knob's centre.
+    return Xdotool(dragUp({ 655 + 22, 101 + 18 }, true));
 }
 
 // The preset menu's button on the tool bar; its menu opens as the mouse

@@ -38,7 +38,7 @@ bool Xdotool(const juce::StringArray& commands);
 
 // The plug-in's own X window: the innermost visible window of the view's
 // size (the host's window and its embedding window come before it).
-juce::String ViewWindow();
+juce::String ViewWindow(int width = 768, int height = 268);
 
 juce::String At(int value);
 
@@ -84,6 +84,9 @@ struct HostEditorFixture : public HostedPluginTest
     juce::Point<int> onScreen(int x, int y) const { return editor->ScreenArea().getPosition() + juce::Point<int>(x, y); }
     // A left click at a point of the view.
     void click(int x, int y) const;
+    // The xdotool commands of an upward drag of 40 pixels from a point of
+    // the view, in steps, the button released or still held at the end.
+    juce::StringArray dragUp(juce::Point<int> from, bool release) const;
     // Drags the threshold knob upwards by 40 pixels (one drag), which raises it.
     bool dragThresholdKnobUp() const;
     // Picks factory preset `index` from the tool bar's preset menu.
