@@ -66,16 +66,22 @@ double HvPlatformParseDouble(const char* text, char** end);
 // hold characters outside the ANSI code page). Null on failure.
 FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode);
 
-// Replacing a file whole. CreateFileBeside makes a new, empty file in the
-// folder of utf8Path, named after it with a unique suffix, in one step (an
-// existing file is never opened or truncated), and opens it for writing, in
-// text mode or in binary mode; its UTF-8 path goes to tempPath. The new file
-// gets the access rights of the file at utf8Path when there is one. Null on
-// failure.
+// Replacing a file whole. The file replaced is the one utf8Path names: when
+// utf8Path is a symbolic link, the file it leads to (which need not exist
+// yet), so the link stays a link. CreateFileBeside makes a new, empty file in
+// the folder of that file, named after it with a unique suffix, in one step
+// (an existing file is never opened or truncated), and opens it for writing,
+// in text mode or in binary mode; its UTF-8 path goes to tempPath. The new
+// file gets the access rights of the file it will replace (never the special
+// bits), or those of a new file of its own (0644 at most) when there is none.
+// Null on failure, with errno: EACCES when the file is there but read-only
+// for its owner (the user's "do not touch"), EINVAL when something other
+// than a regular file is there (a device, a FIFO, a folder).
 FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize);
-// Puts the file at fromPath in the place of toPath in one step, so toPath
-// holds either its old content or the new one, never a mix. False on failure;
-// toPath is then unchanged.
+// Puts the file at fromPath in the place of the file toPath names (a link is
+// followed as by CreateFileBeside) in one step, so it holds either its old
+// content or the new one, never a mix, and makes the change last (the folder
+// is flushed to the disk). False on failure; the file is then unchanged.
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path);
 bool HvPlatformRemoveFile(const char* utf8Path);
 
@@ -136,3 +142,9 @@ HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, s
 // (never null, also for an empty file) and the caller frees it with free; on
 // any other status *data is null and *size 0.
 HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t maxSize, char** data, size_t* size);
+// Opens a regular file for reading as a stream, in text or binary mode. The
+// open never waits (a FIFO without a writer would block an ordinary one) and
+// the type is checked on the opened file itself, so nothing swapped in
+// between a check and the open is ever read. Null when it is not a regular
+// file or cannot be opened; *status (when given) says which.
+FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileReadStatus* status);

@@ -12,6 +12,7 @@
 #include <new>
 #include <pthread.h>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -348,6 +349,39 @@ HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t max
     return status;
 }
 
+FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileReadStatus* status)
+{
+    HvFileReadStatus ignored;
+    HvFileReadStatus& result = status != nullptr ? *status : ignored;
+    result = kHvFileReadFailed;
+    if (utf8Path == nullptr)
+        return nullptr;
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        result = errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        close(fd);
+        result = kHvFileReadNotRegular;
+        return nullptr;
+    }
+    // A regular file never blocks; the stream gets an ordinary descriptor.
+    fcntl(fd, F_SETFL, 0);
+    FILE* file = fdopen(fd, binary ? "rb" : "r");
+    if (file == nullptr)
+    {
+        close(fd);
+        return nullptr;
+    }
+    result = kHvFileReadOk;
+    return file;
+}
+
 // The "C" locale, made once; uselocale switches only the calling thread.
 static locale_t CLocale()
 {
@@ -385,34 +419,116 @@ double HvPlatformParseDouble(const char* text, char** end)
     return strtod_l(text, end, CLocale());
 }
 
+// The file a path names: a symbolic link is followed to the file it leads
+// to, which may not exist yet (a link to a file still to be made). Relative
+// links are taken from the link's own folder. False (errno ELOOP) on a chain
+// of links that does not end.
+static bool FollowLinks(const char* utf8Path, std::string& target)
+{
+    target = utf8Path;
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat info {};
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(target.c_str(), &link[0], link.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) >= link.size())
+        {
+            errno = ENAMETOOLONG;  // the link grew since its size was read
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        if (link.empty() || link[0] == '/' || slash == std::string::npos)
+            target = link;
+        else
+            target = target.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The rights the new file takes: those of the regular file it replaces
+// (without set-id and sticky bits), else 0644. False, with errno, when what
+// is there must not be replaced.
+static bool ModeForReplacing(const std::string& target, mode_t& mode)
+{
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT)
+            return false;
+        mode = 0644;
+        return true;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        errno = EINVAL;
+        return false;
+    }
+    // Checked on the bits, not with access(): root may write anything.
+    if ((info.st_mode & S_IWUSR) == 0)
+    {
+        errno = EACCES;
+        return false;
+    }
+    mode = info.st_mode & 0777;
+    return true;
+}
+
 FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize)
 {
     static const char kSuffix[] = ".XXXXXX";
-    if (utf8Path == nullptr || tempPath == nullptr || strlen(utf8Path) + sizeof kSuffix > tempPathSize)
+    std::string target;
+    mode_t mode = 0644;
+    if (utf8Path == nullptr || tempPath == nullptr || !FollowLinks(utf8Path, target) || !ModeForReplacing(target, mode))
         return nullptr;
-    strcpy(tempPath, utf8Path);
+    if (target.size() + sizeof kSuffix > tempPathSize)
+    {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    strcpy(tempPath, target.c_str());
     strcat(tempPath, kSuffix);
     const int fd = mkstemp(tempPath);
     if (fd < 0)
         return nullptr;
-    // mkstemp makes the file private; a replacement keeps the rights the
-    // file had, and a first file gets the usual ones.
-    struct stat original {};
-    const mode_t mode = stat(utf8Path, &original) == 0 ? (original.st_mode & 07777) : 0644;
+    // mkstemp makes the file private; fchmod gives it the rights above.
     FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, binary ? "wb" : "w") : nullptr;
     if (file == nullptr)
     {
+        const int error = errno;
         close(fd);
         unlink(tempPath);
+        errno = error;
     }
     return file;
 }
 
+// A rename lasts only once the folder that holds the name is on the disk.
+static void FlushFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
 {
-    if (fromUtf8Path == nullptr || toUtf8Path == nullptr)
+    std::string target;
+    if (fromUtf8Path == nullptr || toUtf8Path == nullptr || !FollowLinks(toUtf8Path, target))
         return false;
-    return rename(fromUtf8Path, toUtf8Path) == 0;
+    if (rename(fromUtf8Path, target.c_str()) != 0)
+        return false;
+    FlushFolderOf(target);
+    return true;
 }
 
 bool HvPlatformRemoveFile(const char* utf8Path)

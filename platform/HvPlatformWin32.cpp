@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -365,6 +367,48 @@ HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t max
     return status;
 }
 
+FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileReadStatus* status)
+{
+    HvFileReadStatus ignored;
+    HvFileReadStatus& result = status != nullptr ? *status : ignored;
+    result = kHvFileReadFailed;
+    std::vector<wchar_t> widePath;
+    if (utf8Path == nullptr || !WidenUtf8(utf8Path, widePath))
+        return nullptr;
+    // A directory cannot be opened this way; a pipe or device can, and is
+    // refused by the type of the handle opened.
+    HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            result = kHvFileReadMissing;
+        else if (IsDirectory(widePath.data()))
+            result = kHvFileReadNotRegular;
+        return nullptr;
+    }
+    if (!IsDiskFile(handle))
+    {
+        CloseHandle(handle);
+        result = kHvFileReadNotRegular;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd < 0)
+    {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, binary ? "rb" : "r");
+    if (file == nullptr)
+    {
+        _close(fd);  // closes the handle too
+        return nullptr;
+    }
+    result = kHvFileReadOk;
+    return file;
+}
+
 // The "C" locale, made once. Null only if the runtime could not make it, in
 // which case _strtod_l uses the process locale.
 static _locale_t CLocale()
@@ -682,9 +726,89 @@ double HvPlatformParseDouble(const char* text, char** end)
     return _strtod_l(text, end, CLocale());
 }
 
+// UTF-16 to UTF-8; false on text that is not UTF-16.
+static bool NarrowToUtf8(const wchar_t* text, std::string& out)
+{
+    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return false;
+    std::vector<char> narrow(static_cast<size_t>(needed), '\0');
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, narrow.data(), needed, nullptr, nullptr) != needed)
+        return false;
+    out = narrow.data();
+    return true;
+}
+
+// The file a path names: a symbolic link (a reparse point) is followed to
+// the file it leads to. A path that names no link, or a link that leads
+// nowhere, is taken as it is.
+static bool FollowLinks(const char* utf8Path, std::string& target)
+{
+    target = utf8Path;
+    std::vector<wchar_t> widePath;
+    if (!WidenUtf8(utf8Path, widePath))
+        return false;
+    const DWORD attributes = GetFileAttributesW(widePath.data());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return true;
+    // Without FILE_FLAG_OPEN_REPARSE_POINT the open follows the link.
+    HANDLE handle = CreateFileW(widePath.data(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+    std::vector<wchar_t> finalPath(MAX_PATH + 1, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(handle, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
+    if (n >= finalPath.size())
+    {
+        finalPath.assign(static_cast<size_t>(n) + 1, L'\0');
+        n = GetFinalPathNameByHandleW(handle, finalPath.data(), static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(handle);
+    if (n == 0 || n >= finalPath.size())
+        return false;
+    // The final path comes as \\?\C:\... or \\?\UNC\server\share\...
+    std::wstring path(finalPath.data());
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        path = L"\\\\" + path.substr(8);
+    else if (path.rfind(L"\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    return NarrowToUtf8(path.c_str(), target);
+}
+
+// False, with errno, when what is at the path must not be replaced: a
+// read-only file (EACCES), or a folder or device (EINVAL). Nothing there is
+// fine.
+static bool CanBeReplaced(const wchar_t* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+    {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        {
+            errno = EINVAL;
+            return false;
+        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        {
+            errno = EACCES;
+            return false;
+        }
+    }
+    HANDLE handle = CreateSharedFile(path, 0, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+    const bool disk = IsDiskFile(handle);
+    CloseHandle(handle);
+    if (!disk)
+        errno = EINVAL;
+    return disk;
+}
+
 FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize)
 {
-    if (utf8Path == nullptr || tempPath == nullptr)
+    std::string target;
+    std::vector<wchar_t> wideTarget;
+    if (utf8Path == nullptr || tempPath == nullptr || !FollowLinks(utf8Path, target)
+        || !WidenUtf8(target.c_str(), wideTarget) || !CanBeReplaced(wideTarget.data()))
         return nullptr;
     // _O_EXCL makes the creation fail on an existing name, so a name is never
     // "found free" first and created afterwards; another name is tried then.
@@ -693,7 +817,7 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
     {
         const unsigned suffix = static_cast<unsigned>(GetTickCount()) * 31u + GetCurrentProcessId() * 7919u
                                 + static_cast<unsigned>(InterlockedIncrement(&counter));
-        const int n = snprintf(tempPath, tempPathSize, "%s.%08x", utf8Path, suffix);
+        const int n = snprintf(tempPath, tempPathSize, "%s.%08x", target.c_str(), suffix);
         if (n < 0 || static_cast<size_t>(n) >= tempPathSize)
             return nullptr;
         std::vector<wchar_t> widePath;
@@ -729,7 +853,11 @@ static bool MoveFileByUtf8Paths(const char* fromUtf8Path, const char* toUtf8Path
 
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
 {
-    return MoveFileByUtf8Paths(fromUtf8Path, toUtf8Path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    std::string target;
+    if (toUtf8Path == nullptr || !FollowLinks(toUtf8Path, target))
+        return false;
+    // MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
+    return MoveFileByUtf8Paths(fromUtf8Path, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool HvPlatformRemoveFile(const char* utf8Path)

@@ -8,6 +8,7 @@
 #include "TextScanner.h"
 
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace
@@ -59,10 +60,45 @@ std::vector<HvPreset*> TakeAll(SList& list)
     return presets;
 }
 
-void LogReadError(const juce::File& file, const juce::String& errorText)
+// The reader's first text in the line it always had, then each further
+// problem in a line of its own.
+void LogReadError(const juce::File& file, const juce::String& errorText, const HvPresetReadReport* report = nullptr)
 {
-    HV_LOG(kHvLogError, kTag, "error reading preset file %s:\n%s", file.getFullPathName().toRawUTF8(),
-           errorText.toRawUTF8());
+    const char* path = file.getFullPathName().toRawUTF8();
+    HV_LOG(kHvLogError, kTag, "error reading preset file %s:\n%s", path, errorText.toRawUTF8());
+    if (report == nullptr)
+        return;
+    for (size_t i = 1; i < report->problems.size(); ++i)
+        HV_LOG(kHvLogError, kTag, "preset file %s: %s", path, report->problems[i].message.c_str());
+    if (report->moreProblems > 0)
+        HV_LOG(kHvLogError, kTag, "preset file %s: %d more problems", path, report->moreProblems);
+}
+
+// A name from a damaged file, fit to show: without control characters, its
+// bytes as UTF-8 when they are that (else only the ASCII ones, the others as
+// "?"), and not too long.
+juce::String ShownName(const std::string& name)
+{
+    std::string printable;
+    for (const char c : name)
+        if (!(static_cast<unsigned char>(c) < 0x20 || c == 0x7f))
+            printable += c;
+    if (!juce::CharPointer_UTF8::isValidString(printable.c_str(), static_cast<int>(printable.size())))
+        for (char& c : printable)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '?';
+    juce::String shown = juce::String::fromUTF8(printable.c_str());
+    const int kLongest = 40;
+    if (shown.length() > kLongest)
+        shown = shown.substring(0, kLongest) + "...";
+    return shown;
+}
+
+juce::String DescribeProblem(const HvPresetReadProblem& problem)
+{
+    const juce::String where = "line " + juce::String(problem.line);
+    const juce::String name = ShownName(problem.name);
+    return name.isEmpty() ? "the text at " + where : "\"" + name + "\" (" + where + ")";
 }
 }
 
@@ -73,9 +109,11 @@ juce::String HvPresetNameCheck::Describe() const
         sentences.add("Double quotes in the name were replaced by apostrophes.");
     if (changes & kHvNameControlsRemoved)
         sentences.add("Line breaks and tabs were removed from the name.");
+    // In characters as the person sees them: the file's limit is in bytes,
+    // and a letter outside ASCII takes more than one.
     if (changes & kHvNameShortened)
-        sentences.add("The name was shortened to the " + juce::String(maxLength)
-                      + " characters that the preset file takes.");
+        sentences.add("The name was shortened to " + juce::String(name.length())
+                      + " characters to fit the preset file.");
     return sentences.joinIntoString(" ");
 }
 
@@ -348,11 +386,12 @@ bool HvPluginPresetMgr::SaveUserPresets()
         (void)userPresetFile.getParentDirectory().createDirectory();
         const HvPresetFileLock lock(userPresetFile);
         HvPresetList foreign;
-        std::set<std::string> written;
         if (lock.isLocked() && MergeFileBeforeRewrite(foreign))
-            saved = WriteBanks(userPresetFile, foreign, &written);
+            saved = WriteBanks(userPresetFile, foreign);
+        // After a failed write the base stays: the file still holds what it
+        // held, and the banks merged with it compare with that base as before.
         if (saved)
-            seenInFile = std::move(written);
+            baseInFile = KeysInBanks();
     }
     // Sent after a failure too: the others then reload the unchanged file.
     if (broadcaster != nullptr)
@@ -364,51 +403,134 @@ bool HvPluginPresetMgr::SaveUserPresets()
     return saved;
 }
 
-// Under the lock, before the rewrite: what the file holds now. A preset that
-// this manager never saw there (neither read from the file nor written to
-// it) and that none of its banks holds was added by another writer (another
-// instance, another host, a plug-in process of its own): it joins the banks,
-// so the rewrite keeps it. Presets of other products are carried over as
-// they are. A file that cannot be read whole is copied aside first; without
-// the copy it is not rewritten.
+// Under the lock, before the rewrite: what the file holds now is merged
+// into the banks, with the file as this manager last read or wrote it as the
+// base, so the rewrite keeps what other writers (another instance, another
+// host, a plug-in process of its own) added, changed or removed since, and
+// applies what this manager did. Presets of other products are carried over
+// as they are. A file that is not there was changed by nobody: the banks are
+// written as they are. One that is there but cannot be read is not
+// rewritten. One that cannot be read whole, or that holds text the rewrite
+// drops, is copied aside first; without the copy it is not rewritten.
 bool HvPluginPresetMgr::MergeFileBeforeRewrite(HvPresetList& foreign)
 {
     SList parsed;
     SListInit(&parsed);
     juce::String errorText;
-    if (HvReadPresetFile(userPresetFile, &parsed, errorText) == HvPresetFileRead::broken)
+    HvPresetReadReport report;
+    const HvPresetFileRead read = HvReadPresetFile(userPresetFile, &parsed, errorText, &report);
+    const char* path = userPresetFile.getFullPathName().toRawUTF8();
+    if (read == HvPresetFileRead::unreadable)
     {
-        LogReadError(userPresetFile, errorText);
-        if (!HvKeepPresetFileCopy(userPresetFile))
+        HV_LOG(kHvLogError, kTag, "%s is not rewritten: what is there cannot be read", path);
+        return false;
+    }
+    if (read == HvPresetFileRead::broken || report.HasTextARewriteDrops())
+    {
+        const bool broken = read == HvPresetFileRead::broken;
+        if (broken)
+            LogReadError(userPresetFile, errorText, &report);
+        juce::String keptAs;
+        const bool copied = HvKeepPresetFileCopy(
+            userPresetFile, broken ? "could not be read whole" : "holds comments or header keys that a rewrite drops",
+            &keptAs);
+        if (broken)
+            NoteUnreadPresets(report, keptAs);
+        if (!copied)
         {
             HvPresetFreeList(&parsed);
-            HV_LOG(kHvLogError, kTag, "%s is not rewritten: no copy of it could be kept",
-                   userPresetFile.getFullPathName().toRawUTF8());
+            HV_LOG(kHvLogError, kTag, "%s is not rewritten: no copy of it could be kept", path);
             return false;
         }
     }
-    const std::set<std::string> inBanks = KeysInBanks();
-    for (HvPreset* read : TakeAll(parsed))
+    HvPresetList theirs;
+    for (HvPreset* taken : TakeAll(parsed))
     {
-        const std::string asRead = HvPresetToText(read);
-        HvPresetPtr preset(Import(read));
+        HvPresetPtr preset(Import(taken));
         if (FindBank(preset->plug) == nullptr)
-        {
             foreign.push_back(std::move(preset));
-            continue;
-        }
-        if (seenInFile.count(asRead) != 0 || inBanks.count(HvPresetToText(preset.get())) != 0)
-            continue;
-        HV_LOG(kHvLogInfo, kTag, "keeping preset '%s' that another writer added to %s", preset->name,
-               userPresetFile.getFullPathName().toRawUTF8());
-        Distribute(std::move(preset));
+        else
+            theirs.push_back(std::move(preset));
     }
+    if (read != HvPresetFileRead::missing)
+        MergeIntoBanks(std::move(theirs));
     return true;
 }
 
-std::set<std::string> HvPluginPresetMgr::KeysInBanks() const
+// Each bank's own user list, merged with the file's presets that belong to
+// it; the current preset stays current.
+void HvPluginPresetMgr::MergeIntoBanks(HvPresetList theirs)
 {
-    std::set<std::string> keys;
+    const char* path = userPresetFile.getFullPathName().toRawUTF8();
+    for (HvPresetMgr* bank : banks)
+    {
+        if (bank->SharesOtherList())
+            continue;
+        HvPresetList theirsHere;
+        for (HvPresetPtr& preset : theirs)
+        {
+            const HvPresetMgr* owner = preset != nullptr ? FindBank(preset->plug) : nullptr;
+            if (owner != nullptr && &owner->GetUserList() == &bank->GetUserList())
+                theirsHere.push_back(std::move(preset));
+        }
+        const HvPreset* current = bank->GetCurUserPreset();
+        HvPresetList ours = bank->TakeUserPresets();
+        std::set<const HvPreset*> fromUs;
+        for (const HvPresetPtr& preset : ours)
+            fromUs.insert(preset.get());
+        HvPresetList merged = HvMergePresetLists(baseInFile, std::move(ours), std::move(theirsHere));
+        size_t keptOfOurs = 0;
+        for (const HvPresetPtr& preset : merged)
+        {
+            if (fromUs.count(preset.get()) != 0)
+                ++keptOfOurs;
+            else
+                HV_LOG(kHvLogInfo, kTag, "keeping preset '%s' that another writer added to %s", preset->name, path);
+        }
+        if (keptOfOurs < fromUs.size())
+            HV_LOG(kHvLogInfo, kTag, "leaving out %d presets that another writer removed from %s",
+                   static_cast<int>(fromUs.size() - keptOfOurs), path);
+        bank->PutUserPresets(std::move(merged), current);
+    }
+}
+
+void HvPluginPresetMgr::NoteUnreadPresets(const HvPresetReadReport& report, const juce::String& keptAs)
+{
+    juce::StringArray leftOut;
+    juce::StringArray incomplete;
+    for (const HvPresetReadProblem& problem : report.problems)
+        (problem.kept ? incomplete : leftOut).add(DescribeProblem(problem));
+    juce::String notice = "Your user preset file could not be read whole.";
+    if (!leftOut.isEmpty() || report.moreProblems > 0)
+    {
+        notice << " Left out: " << leftOut.joinIntoString(", ");
+        if (report.moreProblems > 0)
+            notice << (leftOut.isEmpty() ? "" : ", ") << "and " << report.moreProblems << " more";
+        notice << ".";
+    }
+    if (!incomplete.isEmpty())
+        notice << " Kept with values missing: " << incomplete.joinIntoString(", ") << ".";
+    if (keptAs.isNotEmpty())
+        notice << " The file as it was is kept as \"" << keptAs << "\".";
+    else
+        notice << " No copy of the file as it was could be kept, so it is not rewritten.";
+    fileNotice = notice;
+}
+
+juce::String HvPluginPresetMgr::TakeFileNotice()
+{
+    // Every manager of the process reads the same file: the person is told
+    // of one damaged file once, by whichever editor comes first.
+    static std::set<std::string> told;
+    const juce::String notice = std::exchange(fileNotice, juce::String());
+    if (notice.isEmpty() || !told.insert(notice.toStdString()).second)
+        return {};
+    return notice;
+}
+
+HvPresetKeys HvPluginPresetMgr::KeysInBanks() const
+{
+    HvPresetKeys keys;
     for (const HvPresetMgr* bank : banks)
         if (!bank->SharesOtherList())
             for (const HvPresetPtr& preset : bank->GetUserList())
@@ -416,10 +538,9 @@ std::set<std::string> HvPluginPresetMgr::KeysInBanks() const
     return keys;
 }
 
-bool HvPluginPresetMgr::WriteBanks(const juce::File& file, const HvPresetList& foreign,
-                                   std::set<std::string>* written)
+bool HvPluginPresetMgr::WriteBanks(const juce::File& file, const HvPresetList& foreign)
 {
-    const bool ok = HvReplaceFileWhole(file, false, [this, &foreign](FILE* f) {
+    return HvReplaceFileWhole(file, false, [this, &foreign](FILE* f) {
         for (const HvPresetMgr* bank : banks)
             if (!bank->WriteUserPresets(f))
                 return false;
@@ -428,18 +549,11 @@ bool HvPluginPresetMgr::WriteBanks(const juce::File& file, const HvPresetList& f
                 return false;
         return true;
     });
-    if (ok && written != nullptr)
-    {
-        *written = KeysInBanks();
-        for (const HvPresetPtr& preset : foreign)
-            written->insert(HvPresetToText(preset.get()));
-    }
-    return ok;
 }
 
 bool HvPluginPresetMgr::WriteUserPresetFile(const juce::File& file)
 {
-    return WriteBanks(file, {}, nullptr);
+    return WriteBanks(file, {});
 }
 
 bool HvPluginPresetMgr::ReadUserPresetFile(const juce::File& file)
@@ -456,22 +570,37 @@ void HvPluginPresetMgr::ReloadUserPresets()
     ReadUserPresetFile(userPresetFile);
 }
 
+// Reading the user-preset file also sets the merge's base. When its presets
+// cannot all be read, the file as it is now is kept aside at once and the
+// person is told at the next chance (TakeFileNotice), before a save could
+// leave out what was not read.
 void HvPluginPresetMgr::ReadPresetFile(const juce::File& file, bool isUserFile, bool& whole)
 {
     SList parsed;
     SListInit(&parsed);
     juce::String errorText;
-    const HvPresetFileRead result = HvReadPresetFile(file, &parsed, errorText);
+    HvPresetReadReport report;
+    const HvPresetFileRead result = HvReadPresetFile(file, &parsed, errorText, &report);
     whole = result == HvPresetFileRead::whole;
     if (result == HvPresetFileRead::broken)
-        LogReadError(file, errorText);
+        LogReadError(file, errorText, &report);
     if (isUserFile)
-        seenInFile.clear();
+        baseInFile.clear();
     for (HvPreset* read : TakeAll(parsed))
     {
-        if (isUserFile)
-            seenInFile.insert(HvPresetToText(read));
-        Distribute(HvPresetPtr(Import(read)));
+        HvPresetPtr preset(Import(read));
+        if (isUserFile && FindBank(preset->plug) != nullptr)
+        {
+            HvPresetMakeNameWritable(preset.get());
+            baseInFile.insert(HvPresetToText(preset.get()));
+        }
+        Distribute(std::move(preset));
+    }
+    if (isUserFile && result == HvPresetFileRead::broken)
+    {
+        juce::String keptAs;
+        HvKeepPresetFileCopy(file, "could not be read whole", &keptAs);
+        NoteUnreadPresets(report, keptAs);
     }
     RefreshBanks();
 }
@@ -497,7 +626,8 @@ HvPresetImportResult HvPluginPresetMgr::ImportUserPresetFile(const juce::File& f
     // A preset already in the lists (same name, product and values) is not
     // added twice, so importing a file again, or the user-preset file
     // itself, duplicates nothing.
-    std::set<std::string> known = KeysInBanks();
+    const HvPresetKeys held = KeysInBanks();
+    std::set<std::string> known(held.begin(), held.end());
     HvPresetList fresh;
     bool anyForUs = false;
     for (HvPreset* taken : TakeAll(parsed))

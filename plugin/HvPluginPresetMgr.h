@@ -11,8 +11,12 @@
 // The user-preset file is shared: between the instances of one process
 // through the process-wide preset-change broadcaster (after a save every
 // other open manager reloads the file), and between processes through a
-// lock beside the file, under which each save reads the file again and keeps
-// the presets other writers added. The file is replaced whole or not at all.
+// lock beside the file, under which each save reads the file again and
+// merges: against the file as this manager last read or wrote it, what other
+// writers added, changed or removed since then is taken over, and what this
+// manager added, changed or removed is applied. The file is replaced whole
+// or not at all; one whose presets could not all be read, or that holds text
+// a rewrite drops (comments, unknown keys), is kept aside first.
 //
 // Message thread only.
 #pragma once
@@ -156,6 +160,10 @@ public:
     bool ReadUserPresetFile(const juce::File& file);
     // Empties every bank's user list and reads the user-preset file.
     void ReloadUserPresets();
+    // When the user-preset file was last read only in part: what to tell the
+    // person (which presets were left out, where the file as it was is
+    // kept), handed out once in the process; empty otherwise.
+    juce::String TakeFileNotice();
     // The import a person asks for: all or nothing. The file must read whole
     // and hold presets of this product that the lists do not have yet; they
     // are added and the user-preset file is saved (and broadcast). In every
@@ -170,9 +178,11 @@ private:
     HvPreset* Import(HvPreset* preset) const;
     HvPresetMgr* FindBank(const char* plug) const;
     void Distribute(HvPresetPtr preset);
-    std::set<std::string> KeysInBanks() const;
+    HvPresetKeys KeysInBanks() const;
     bool MergeFileBeforeRewrite(HvPresetList& foreign);
-    bool WriteBanks(const juce::File& file, const HvPresetList& foreign, std::set<std::string>* written);
+    void MergeIntoBanks(HvPresetList theirs);
+    void NoteUnreadPresets(const HvPresetReadReport& report, const juce::String& keptAs);
+    bool WriteBanks(const juce::File& file, const HvPresetList& foreign);
 
     HvProcessor& processor;
     HvPresetMgrEditor* editor;
@@ -188,11 +198,12 @@ private:
     HvPresetPtr sets[2];
     HvPresetPtr undoSets[2];
     bool editing = false;
-    // The presets (as the text they are written as) that this manager last
-    // read from the user-preset file or wrote to it. A preset the file holds
-    // at a rewrite that is not among them, nor among the presets of the
-    // banks, was added by another writer: it is kept.
-    std::set<std::string> seenInFile;
+    // The presets of this product's banks as this manager last read them
+    // from the user-preset file or wrote them to it: the base of the merge
+    // with what the file holds at the next rewrite.
+    HvPresetKeys baseInFile;
+    // What to tell the person about the last read of the file, until told.
+    juce::String fileNotice;
 
     JUCE_LEAK_DETECTOR(HvPluginPresetMgr)
 };

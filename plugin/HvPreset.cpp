@@ -265,6 +265,7 @@ enum class ValuesEnd
 {
     complete,    // every value read
     nextHeader,  // a header line came first; it is the current line
+    damaged,     // a line of the values is damaged; it is the current line
     endOfFile
 };
 
@@ -280,10 +281,45 @@ int LimitToInt(long long value)
     return value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
 }
 
+const char* SkipBlanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+// The name of a header that does not parse, as far as it can be told: the
+// text after `name =`, quoted up to the last double quote that a comma or
+// the line's end follows (so a name that holds a double quote comes whole),
+// unquoted up to the next comma.
+std::string GuessName(const char* line)
+{
+    for (const char* key = strstr(line, "name"); key != nullptr; key = strstr(key + 1, "name"))
+    {
+        const char* p = SkipBlanks(key + 4);
+        if (*p != '=')
+            continue;
+        p = SkipBlanks(p + 1);
+        if (*p != '"')
+            return std::string(p, strcspn(p, ","));
+        ++p;
+        const char* end = nullptr;
+        for (const char* q = p; *q != '\0'; ++q)
+        {
+            const char* after = SkipBlanks(q + 1);
+            if (*q == '"' && (*after == ',' || *after == '\0'))
+                end = q;
+        }
+        return end != nullptr ? std::string(p, end) : std::string(p);
+    }
+    return std::string();
+}
+
 class PresetReader
 {
 public:
-    PresetReader(FILE* stream, SList* presets, char* error) : file(stream), list(presets), errorText(error)
+    PresetReader(FILE* stream, SList* presets, char* error, HvPresetReadReport* found)
+        : file(stream), list(presets), errorText(error), report(found)
     {
         TextScannerInit(&scanner);
         if (errorText != nullptr)
@@ -298,7 +334,14 @@ public:
         bool haveLine = NextLine();
         while (haveLine)
         {
-            if (IsCommentOrEmpty())
+            if (IsComment())
+            {
+                if (report != nullptr)
+                    ++report->commentLines;
+                haveLine = NextLine();
+                continue;
+            }
+            if (IsEmpty() && !IsDamaged())
             {
                 haveLine = NextLine();
                 continue;
@@ -310,27 +353,44 @@ public:
     }
 
 private:
-    // One preset from its header line on; false when reading must stop.
-    // haveLine tells whether a line is waiting in the buffer afterwards.
+    // One preset from its header line on; false only when reading must stop
+    // (memory ran out). haveLine tells whether a line is waiting in the
+    // buffer afterwards.
     bool ReadPreset(bool& haveLine)
     {
+        headerLine = lineNumber;
+        if (IsDamaged())
+        {
+            haveLine = LeaveOut(GuessName(line), "%s, line %d", DamageText(), lineNumber);
+            return true;
+        }
         const char* p = line;
         const std::string command = TextScannerReadToken(&scanner, &p);
         if (command != "preset")
-            return Fail("unknown command '%s', line %d", command.c_str(), lineNumber);
+        {
+            haveLine = LeaveOut("", "unknown command '%s', line %d", command.c_str(), lineNumber);
+            return true;
+        }
         Header header;
-        if (!ReadHeader(p, header))
-            return false;
+        const char* headerError = ReadHeader(p, header);
+        if (headerError != nullptr)
+        {
+            haveLine = LeaveOut(GuessName(line), headerError, lineNumber);
+            return true;
+        }
         if (header.numparam < 0 || header.numparam > kHvPresetMaxValues)
         {
-            Report("bad numparam %lld (0 to %d), line %d", header.numparam, kHvPresetMaxValues, lineNumber);
-            haveLine = SkipToNextHeader();
+            haveLine = LeaveOut(header.name, "bad numparam %lld (0 to %d), line %d", header.numparam,
+                                kHvPresetMaxValues, lineNumber);
             return true;
         }
         HvPreset* preset = HvPresetCreate(header.name.c_str(), header.plug.c_str(), header.version,
                                           static_cast<int>(header.numparam));
         if (preset == nullptr)
-            return Fail("out of memory, line %d", lineNumber);
+        {
+            Report(Problem(header.name, false), "out of memory, line %d", lineNumber);
+            return false;
+        }
         int filled = 0;
         switch (ReadValues(preset, filled))
         {
@@ -341,35 +401,42 @@ private:
             case ValuesEnd::nextHeader:
                 // Kept with what it has: the header that cut it short starts
                 // the next preset, which is not lost.
-                Report("preset '%s' has %d of %d values, line %d", preset->name, filled, preset->numparam,
-                       lineNumber);
+                Report(Problem(preset->name, true), "preset '%s' has %d of %d values, line %d", preset->name,
+                       filled, preset->numparam, lineNumber);
                 SListAppend(list, preset);
                 haveLine = true;
+                return true;
+            case ValuesEnd::damaged:
+                haveLine = LeaveOut(preset->name, "%s, line %d", DamageText(), lineNumber);
+                HvPresetFree(preset);
                 return true;
             case ValuesEnd::endOfFile:
                 break;
         }
+        Report(Problem(preset->name, false), "unexpected EOF, line %d", lineNumber);
         HvPresetFree(preset);
-        return Fail("unexpected EOF, line %d", lineNumber);
+        haveLine = false;
+        return true;
     }
 
-    // The key = value pairs after "preset".
-    bool ReadHeader(const char* p, Header& header)
+    // The key = value pairs after "preset"; the format of the error text
+    // (taking the line number) when they do not parse.
+    const char* ReadHeader(const char* p, Header& header)
     {
         for (;;)
         {
             TextScannerReadSpace(&scanner, &p);
             if (*p == '\0')
-                return true;
+                return nullptr;
             const std::string key = TextScannerReadToken(&scanner, &p);
             TextScannerReadSpace(&scanner, &p);
             if (*p != '=')
-                return Fail("expected '=', line %d", lineNumber);
+                return "expected '=', line %d";
             ++p;
             TextScannerReadSpace(&scanner, &p);
             std::string value;
             if (!ReadValue(p, value))
-                return Fail("unterminated string, line %d", lineNumber);
+                return "unterminated string, line %d";
             TextScannerReadBlanks(&scanner, &p);
             if (*p == ',')
                 ++p;
@@ -394,7 +461,7 @@ private:
         return true;
     }
 
-    static void Assign(Header& header, const std::string& key, const std::string& value)
+    void Assign(Header& header, const std::string& key, const std::string& value)
     {
         if (key == "name")
             header.name = value;
@@ -404,6 +471,8 @@ private:
             header.version = LimitToInt(ParseInteger(value));
         else if (key == "numparam")
             header.numparam = ParseInteger(value);
+        else if (report != nullptr)
+            ++report->unknownKeys;
     }
 
     // Numbers from the start of each further line until the count is reached.
@@ -416,6 +485,8 @@ private:
                 return ValuesEnd::endOfFile;
             if (StartsHeader())
                 return ValuesEnd::nextHeader;
+            if (IsDamaged())
+                return ValuesEnd::damaged;
             const char* p = line;
             float value = 0.0f;
             while (filled < preset->numparam && TextScannerReadFloat(&scanner, &p, &value))
@@ -424,7 +495,15 @@ private:
         return ValuesEnd::complete;
     }
 
-    // After a preset that cannot be made: its value lines go, up to the next header.
+    // A preset that cannot be made is reported and left out with its value
+    // lines: reading goes on at the next header. True when there is one.
+    template <typename... Args>
+    bool LeaveOut(const std::string& name, const char* format, Args... args)
+    {
+        Report(Problem(name, false), format, args...);
+        return SkipToNextHeader();
+    }
+
     bool SkipToNextHeader()
     {
         while (NextLine())
@@ -433,21 +512,50 @@ private:
         return false;
     }
 
+    // The next line, without its end (LF, CR LF or CR alone). At most
+    // kHvPresetMaxLine characters of it are kept; a longer one is read to
+    // its end all the same and counts as damaged.
     bool NextLine()
     {
-        if (fgets(line, sizeof line, file) == nullptr)
+        int c = getc(file);
+        if (c == EOF)
             return false;
         ++lineNumber;
+        size_t length = 0;
+        hasNul = false;
+        while (c != EOF && c != '\n' && c != '\r')
+        {
+            if (length < kHvPresetMaxLine)
+                line[length] = static_cast<char>(c);
+            hasNul = hasNul || c == '\0';
+            ++length;
+            c = getc(file);
+        }
+        if (c == '\r')
+        {
+            const int next = getc(file);
+            if (next != '\n' && next != EOF)
+                ungetc(next, file);
+        }
+        tooLong = length > kHvPresetMaxLine;
+        line[tooLong ? static_cast<size_t>(kHvPresetMaxLine) : length] = '\0';
         return true;
     }
 
-    bool IsCommentOrEmpty()
+    bool IsComment() const { return line[0] == ';'; }
+
+    bool IsEmpty()
     {
-        if (line[0] == ';')
-            return true;
         const char* p = line;
         TextScannerReadSpace(&scanner, &p);
         return *p == '\0';
+    }
+
+    bool IsDamaged() const { return tooLong || hasNul; }
+
+    const char* DamageText() const
+    {
+        return tooLong ? "line longer than 127 characters" : "NUL character";
     }
 
     // A line whose first word is "preset" is a header, never values.
@@ -457,42 +565,63 @@ private:
         return strcmp(TextScannerReadToken(&scanner, &p), "preset") == 0;
     }
 
-    // Keeps the first error's text; reading may go on.
-    void Report(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    // A problem of the preset whose header is the last one read.
+    HvPresetReadProblem Problem(const std::string& name, bool kept) const
     {
-        if (failed)
-            return;
-        failed = true;
-        if (errorText == nullptr)
-            return;
-        va_list args;
-        va_start(args, format);
-        HvPlatformFormatV(errorText, kHvPresetErrorSize, format, args);
-        va_end(args);
+        HvPresetReadProblem problem;
+        problem.line = headerLine;
+        problem.name = name;
+        problem.kept = kept;
+        return problem;
     }
 
-    template <typename... Args>
-    bool Fail(const char* format, Args... args)
+    // Keeps the first error's text in errorText and every problem in the
+    // report; reading may go on.
+    void Report(HvPresetReadProblem problem, const char* format, ...) __attribute__((format(printf, 3, 4)))
     {
-        Report(format, args...);
-        return false;
+        char text[kHvPresetErrorSize];
+        va_list args;
+        va_start(args, format);
+        HvPlatformFormatV(text, sizeof text, format, args);
+        va_end(args);
+        if (!failed && errorText != nullptr)
+            memcpy(errorText, text, sizeof text);
+        failed = true;
+        if (report == nullptr)
+            return;
+        if (report->problems.size() >= kHvPresetMaxProblems)
+        {
+            ++report->moreProblems;
+            return;
+        }
+        problem.message = text;
+        report->problems.push_back(std::move(problem));
     }
 
     FILE* file;
     SList* list;
     char* errorText;
+    HvPresetReadReport* report;
     TextScanner scanner {};
     char line[kHvPresetMaxLine + 1] = {};
     int lineNumber = 0;
+    int headerLine = 0;  // where the preset being read begins
+    bool tooLong = false;
+    bool hasNul = false;
     bool failed = false;
 };
 }
 
 int HvPresetReadFile(FILE* file, SList* list, char* errorText)
 {
+    return HvPresetReadFileReporting(file, list, errorText, nullptr);
+}
+
+int HvPresetReadFileReporting(FILE* file, SList* list, char* errorText, HvPresetReadReport* report)
+{
     if (file == nullptr || list == nullptr)
         return 0;
-    PresetReader reader(file, list, errorText);
+    PresetReader reader(file, list, errorText, report);
     return reader.Run();
 }
 

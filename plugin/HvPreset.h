@@ -10,14 +10,15 @@
 //   1 0 -40 50 0.1 30
 //   2 0 0 0
 //
-// Every line, with its end, is at most 127 characters; the reader takes no
-// longer lines, so the writer keeps every header within that (see
-// HvPresetWritableName).
+// Every line, without its end, is at most 127 characters; the writer keeps
+// every header within that (see HvPresetWritableName). Lines may end in LF,
+// CR LF or CR alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct SList;
 
@@ -33,13 +34,16 @@ struct HvPreset
 
 enum
 {
-    // Longest line the reader takes, its end included.
+    // Longest line the reader takes, without its end; the writer's lines
+    // are at most this long with their end.
     kHvPresetMaxLine = 127,
     // Size of the reader's error text.
     kHvPresetErrorSize = 256,
     // Most values a preset of a file may have: a larger (or negative) count
     // is an error of that preset, never an allocation of that size.
-    kHvPresetMaxValues = 1024
+    kHvPresetMaxValues = 1024,
+    // Most problems a read reports one by one; the others are counted.
+    kHvPresetMaxProblems = 100
 };
 
 // What HvPresetWritableName changed (bits).
@@ -91,14 +95,40 @@ std::string HvPresetToText(const HvPreset* preset);
 // Writes one preset; false on a write error of the stream.
 bool HvPresetWrite(FILE* file, const HvPreset* preset);
 
+// A preset of a file that the reader could not take as it stands.
+struct HvPresetReadProblem
+{
+    int line = 0;         // the line on which the preset (or the text left out) begins
+    std::string name;     // its name as far as it could be read; empty when none
+    bool kept = false;    // kept with the values it has (the rest 0); otherwise left out
+    std::string message;  // the reader's line-numbered text
+};
+
+// What a read found besides the presets.
+struct HvPresetReadReport
+{
+    std::vector<HvPresetReadProblem> problems;  // the first kHvPresetMaxProblems, in file order
+    int moreProblems = 0;                       // beyond those
+    int commentLines = 0;                       // lines the reader skips as comments
+    int unknownKeys = 0;                        // header keys other than name, plug, version and numparam
+    // What a rewrite of the file from its presets would not keep.
+    bool HasTextARewriteDrops() const { return commentLines > 0 || unknownKeys > 0; }
+};
+
 // Reads the whole stream and appends every preset it completes to the list.
 // Returns 1 when the stream was read without an error, else 0 with the text
-// of the first error in errorText (kHvPresetErrorSize characters). Presets
-// completed before an error stay in the list. A preset whose values end
-// early (the next header comes first) is kept with the values it has, the
-// rest at 0, and reported; one with a count out of 0..kHvPresetMaxValues is
-// reported and dropped. Reading goes on after both.
+// of the first error in errorText (kHvPresetErrorSize characters). An error
+// costs only the preset it is found in: the reader goes on at the next
+// header line ("preset ..."), so every good preset after it is read too. A
+// damaged preset is one whose header does not parse, a line of it that is
+// longer than kHvPresetMaxLine or holds a NUL, a count out of
+// 0..kHvPresetMaxValues, or a file that ends inside its values; it is left
+// out. One whose values end early (the next header comes first) is kept
+// with the values it has, the rest at 0. Text outside a preset that is
+// neither a comment nor blank is left out the same way, up to the next
+// header. The report (when given) lists each of these.
 int HvPresetReadFile(FILE* file, SList* list, char* errorText);
+int HvPresetReadFileReporting(FILE* file, SList* list, char* errorText, HvPresetReadReport* report);
 
 // Gives the preset the writable form of its name (HvPresetWritableName with
 // the longest name its header allows). Returns the kHvName* bits.

@@ -44,29 +44,66 @@ bool WriteNewFileBeside(const juce::File& file, const juce::MemoryBlock& data, j
     return true;
 }
 
-// Only a regular file is opened: fopen of a FIFO waits for a writer, and a
-// device may never end, either of which would hang the host.
-bool IsRegularFileAt(const juce::File& file)
+// Only a regular file is read: fopen of a FIFO waits for a writer, and a
+// device may never end, either of which would hang the host. The type is
+// that of the file opened, so nothing swapped in meanwhile is read.
+FILE* OpenRegularFile(const juce::File& file, HvFileReadStatus& status)
 {
-    size_t size = 0;
-    const HvFileReadStatus status = HvPlatformReadRegularFile(PathOf(file).c_str(), nullptr, 0, &size);
-    return status == kHvFileReadOk || status == kHvFileReadTooLarge;
+    FILE* f = HvPlatformOpenRegularFileToRead(PathOf(file).c_str(), true, &status);
+    if (status == kHvFileReadNotRegular)
+        HV_LOG(kHvLogError, kTag, "%s is not a regular file: not read", PathOf(file).c_str());
+    else if (f == nullptr && status != kHvFileReadMissing)
+        HV_LOG(kHvLogError, kTag, "cannot read %s (%s)", PathOf(file).c_str(), strerror(errno));
+    return f;
+}
+
+bool LoadRegularFile(const juce::File& file, juce::MemoryBlock& data)
+{
+    HvFileReadStatus status = kHvFileReadFailed;
+    FILE* f = OpenRegularFile(file, status);
+    if (f == nullptr)
+        return false;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, n);
+    const bool ok = ferror(f) == 0;
+    fclose(f);
+    return ok;
 }
 }
 
-HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::String& errorText)
+namespace
 {
-    if (!IsRegularFileAt(file))
+// An earlier copy of the file that holds these very bytes: "<name>.bak" or
+// one of the "<name>.bak.<unique>" beside it.
+juce::File FindCopyOf(const juce::File& file, const juce::MemoryBlock& data)
+{
+    const juce::String bak = file.getFileName() + ".bak";
+    for (const juce::File& candidate : file.getParentDirectory().findChildFiles(juce::File::findFiles, false))
     {
-        if (file.exists())
-            HV_LOG(kHvLogError, kTag, "%s is not a regular file: not read", PathOf(file).c_str());
-        return HvPresetFileRead::missing;
+        const juce::String name = candidate.getFileName();
+        if (name != bak && !name.startsWith(bak + "."))
+            continue;
+        juce::MemoryBlock held;
+        if (candidate.getSize() == static_cast<juce::int64>(data.getSize()) && LoadRegularFile(candidate, held)
+            && held == data)
+            return candidate;
     }
-    FILE* f = HvPlatformOpenFile(PathOf(file).c_str(), "r");
+    return {};
+}
+}
+
+HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::String& errorText,
+                                  HvPresetReadReport* report)
+{
+    HvFileReadStatus status = kHvFileReadFailed;
+    // Binary: the reader takes every kind of line end itself.
+    FILE* f = OpenRegularFile(file, status);
     if (f == nullptr)
-        return HvPresetFileRead::missing;
+        return status == kHvFileReadMissing ? HvPresetFileRead::missing : HvPresetFileRead::unreadable;
     char error[kHvPresetErrorSize] = {};
-    const int whole = HvPresetReadFile(f, list, error);
+    const int whole = HvPresetReadFileReporting(f, list, error, report);
     fclose(f);
     if (whole)
         return HvPresetFileRead::whole;
@@ -81,8 +118,15 @@ bool HvReplaceFileWhole(const juce::File& target, bool binary, const std::functi
     FILE* f = HvPlatformCreateFileBeside(path.c_str(), binary, tempPath.data(), tempPath.size());
     if (f == nullptr)
     {
-        HV_LOG(kHvLogError, kTag, "cannot write %s: no new file can be made beside it (%s)", path.c_str(),
-               strerror(errno));
+        const int error = errno;
+        if (error == EACCES && target.existsAsFile())
+            HV_LOG(kHvLogError, kTag, "cannot write %s: it is read-only, so it is left as it is", path.c_str());
+        else if (error == EINVAL)
+            HV_LOG(kHvLogError, kTag, "cannot write %s: it is not a regular file, so it is left as it is",
+                   path.c_str());
+        else
+            HV_LOG(kHvLogError, kTag, "cannot write %s: no new file can be made beside it (%s)", path.c_str(),
+                   strerror(error));
         return false;
     }
     bool ok = writeContent(f) && HvPlatformFlushFile(f);
@@ -105,10 +149,10 @@ bool HvReplaceFileWhole(const juce::File& target, bool binary, const std::functi
     return ok;
 }
 
-bool HvKeepPresetFileCopy(const juce::File& file)
+bool HvKeepPresetFileCopy(const juce::File& file, const char* why, juce::String* keptAs)
 {
     juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
+    if (!LoadRegularFile(file, data))
     {
         HV_LOG(kHvLogError, kTag, "cannot read %s to keep a copy of it", PathOf(file).c_str());
         return false;
@@ -116,16 +160,22 @@ bool HvKeepPresetFileCopy(const juce::File& file)
     const juce::File copy = file.getSiblingFile(file.getFileName() + ".bak");
     juce::String madePath = copy.getFullPathName();
     bool ok = false;
-    juce::MemoryBlock earlier;
-    if (copy.existsAsFile())
-        ok = (copy.loadFileAsData(earlier) && earlier == data) || WriteNewFileBeside(copy, data, madePath);
+    if (const juce::File same = FindCopyOf(file, data); same != juce::File())
+    {
+        madePath = same.getFullPathName();
+        ok = true;
+    }
+    else if (copy.exists())
+        ok = WriteNewFileBeside(copy, data, madePath);
     else
         ok = HvReplaceFileWhole(copy, true, [&data](FILE* f) { return WriteBytes(f, data); });
     if (ok)
-        HV_LOG(kHvLogError, kTag, "%s could not be read whole: a copy of it is kept as %s", PathOf(file).c_str(),
+        HV_LOG(kHvLogError, kTag, "%s %s: a copy of it is kept as %s", PathOf(file).c_str(), why,
                madePath.toRawUTF8());
     else
         HV_LOG(kHvLogError, kTag, "cannot keep a copy of %s", PathOf(file).c_str());
+    if (ok && keptAs != nullptr)
+        *keptAs = madePath;
     return ok;
 }
 

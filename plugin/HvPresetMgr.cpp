@@ -10,9 +10,10 @@
 #include "HvPresetDialogs.h"
 #include "HvProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 
 namespace
@@ -404,30 +405,93 @@ bool HvPresetMgr::WriteUserPresets(FILE* file) const
     return true;
 }
 
+const HvPreset* HvPresetMgr::GetCurUserPreset() const
+{
+    return curIndex >= GetNumFactoryPresets() ? GetPreset(curIndex) : nullptr;
+}
+
+HvPresetList HvPresetMgr::TakeUserPresets()
+{
+    return std::move(UserList());
+}
+
+void HvPresetMgr::PutUserPresets(HvPresetList list, const HvPreset* current)
+{
+    HvPresetList& users = UserList();
+    users = std::move(list);
+    for (size_t i = 0; current != nullptr && i < users.size(); ++i)
+        if (users[i].get() == current)
+        {
+            curIndex = GetNumFactoryPresets() + static_cast<int>(i);
+            return;
+        }
+    curIndex = ClampIndex(curIndex);
+    if (current != nullptr)
+        dirty = true;
+}
+
+HvPresetKeys HvPresetKeysOf(const HvPresetList& presets)
+{
+    HvPresetKeys keys;
+    for (const HvPresetPtr& preset : presets)
+        keys.insert(HvPresetToText(preset.get()));
+    return keys;
+}
+
 namespace
 {
-std::set<std::string> TextsOf(const HvPresetList& presets)
+// How many of one preset the merge keeps: the side that left the base's
+// count alone takes the other's; when both changed it, both additions or
+// both removals count once, and an addition and a removal offset each other.
+size_t MergedCount(size_t base, size_t ours, size_t theirs)
 {
-    std::set<std::string> texts;
-    for (const HvPresetPtr& preset : presets)
-        texts.insert(HvPresetToText(preset.get()));
-    return texts;
+    if (ours == base)
+        return theirs;
+    if (theirs == base)
+        return ours;
+    if (ours > base && theirs > base)
+        return std::max(ours, theirs);
+    if (ours < base && theirs < base)
+        return std::min(ours, theirs);
+    const size_t sum = ours + theirs;
+    return sum > base ? sum - base : 0;
 }
+}
+
+HvPresetList HvMergePresetLists(const HvPresetKeys& base, HvPresetList ours, HvPresetList theirs)
+{
+    const HvPresetKeys ourKeys = HvPresetKeysOf(ours);
+    const HvPresetKeys theirKeys = HvPresetKeysOf(theirs);
+    std::map<std::string, size_t> taken;
+    HvPresetList merged;
+    for (HvPresetList* side : { &ours, &theirs })
+        for (HvPresetPtr& preset : *side)
+        {
+            const std::string key = HvPresetToText(preset.get());
+            size_t& count = taken[key];
+            if (count < MergedCount(base.count(key), ourKeys.count(key), theirKeys.count(key)))
+            {
+                ++count;
+                merged.push_back(std::move(preset));
+            }
+        }
+    return merged;
 }
 
 // The window works on copies: Cancel or the close button leaves the bank and
 // the file as they were. While it is open, another editor may save presets
-// and this bank reload them; those the window never showed join its final
-// list, so OK does not delete them. The bank may go with its instance while
-// the window's loop runs (the host removes the plug-in); then the copies are
-// only freed.
+// and this bank reload them; OK merges the window's list with the bank's as
+// it is then, from the list the window showed: presets the window never
+// showed stay, those another editor removed meanwhile stay removed. The bank
+// may go with its instance while the window's loop runs (the host removes
+// the plug-in); then the copies are only freed.
 bool HvPresetMgr::RunUserPresetManager(bool* saved)
 {
     if (saved != nullptr)
         *saved = false;
     const std::shared_ptr<bool> stillAlive = alive;
     HvPresetList copies = CopyUserPresets();
-    const std::set<std::string> shown = TextsOf(copies);
+    const HvPresetKeys shown = HvPresetKeysOf(copies);
     PresetMgrWindow window;
     window.getListEditor().setPresets(std::move(copies));
     const int result = HvRunModalLoopInFront(window);
@@ -438,10 +502,7 @@ bool HvPresetMgr::RunUserPresetManager(bool* saved)
     }
     if (result != 1)
         return false;
-    HvPresetList kept = window.getListEditor().takePresets();
-    for (HvPresetPtr& added : CopyUserPresets())
-        if (shown.count(HvPresetToText(added.get())) == 0)
-            kept.push_back(std::move(added));
+    HvPresetList kept = HvMergePresetLists(shown, window.getListEditor().takePresets(), CopyUserPresets());
     const bool written = CommitUserPresets(std::move(kept));
     if (saved != nullptr)
         *saved = written;

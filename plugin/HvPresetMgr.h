@@ -17,6 +17,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class HvPluginPresetMgr;
@@ -29,6 +31,18 @@ struct HvPresetDeleter
 };
 using HvPresetPtr = std::unique_ptr<HvPreset, HvPresetDeleter>;
 using HvPresetList = std::vector<HvPresetPtr>;
+// Presets as the text they are written as (HvPresetToText), one entry each:
+// two presets are the same when name, product, version and values are.
+using HvPresetKeys = std::multiset<std::string>;
+
+HvPresetKeys HvPresetKeysOf(const HvPresetList& presets);
+
+// A three-way merge of two lists that both started as base, preset by
+// preset (a changed preset counts as the old one removed and the new one
+// added): what either side removed since the base stays removed, what either
+// side added is kept, once when both added it. The result holds ours in
+// their order, then what theirs added, in theirs' order.
+HvPresetList HvMergePresetLists(const HvPresetKeys& base, HvPresetList ours, HvPresetList theirs);
 
 class HvPresetMgr
 {
@@ -115,6 +129,13 @@ public:
     bool WriteUserPresets(FILE* file) const;
     // The bank's own user list, or that of the bank it shares.
     const HvPresetList& GetUserList() const;
+    // The current preset when it is a user preset, else null.
+    const HvPreset* GetCurUserPreset() const;
+    // The user list taken out to be merged, and put back: the preset that
+    // was current (GetCurUserPreset before) stays current wherever it is now;
+    // when it is gone the index stays in range and the name is recomputed.
+    HvPresetList TakeUserPresets();
+    void PutUserPresets(HvPresetList list, const HvPreset* current);
 
 private:
     HvPresetList& UserList();

@@ -325,6 +325,12 @@ juce::PopupMenu HvPluginMenuBar::createPresetMenu() const
 void HvPluginMenuBar::doPresetButton()
 {
     HvLogInfo(kTag, "doPresetButton");
+    // A user-preset file read only in part is said first, in place of the menu.
+    if (tellFileNotice())
+    {
+        presetButton.setToggleState(false, juce::dontSendNotification);
+        return;
+    }
     const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
     const int result = createPresetMenu().showMenu(juce::PopupMenu::Options().withTargetComponent(&presetButton));
     // The host may have closed the editor while the menu was open.
@@ -344,6 +350,15 @@ void HvPluginMenuBar::presetMenuCallback(int result)
         presetMgr.SetCurPreset(result - 1);
         return;
     }
+    // A save may have found the user-preset file damaged meanwhile.
+    const juce::Component::SafePointer<HvPluginMenuBar> alive(this);
+    runPresetCommand(result);
+    if (alive != nullptr)
+        tellFileNotice();
+}
+
+void HvPluginMenuBar::runPresetCommand(int result)
+{
     switch (result)
     {
     case kSaveAsId:
@@ -467,6 +482,7 @@ void HvPluginMenuBar::importFrom(const juce::File& file)
         HV_LOG(kHvLogInfo, kTag, "imported %d presets", result.added);
     else
         tell("Import", ImportProblem(result, file));
+    tellFileNotice();
 }
 
 void HvPluginMenuBar::doExport()
@@ -483,12 +499,22 @@ void HvPluginMenuBar::exportTo(const juce::File& file)
         file == presetMgr.GetUserPresetFile() ? presetMgr.SaveUserPresets() : presetMgr.WriteUserPresetFile(file);
     if (!written)
         tell("Export", "The presets could not be written to \"" + file.getFullPathName() + "\".");
+    tellFileNotice();
 }
 
 void HvPluginMenuBar::tell(const juce::String& title, const juce::String& message)
 {
     HV_LOG(kHvLogInfo, kTag, "%s: %s", title.toRawUTF8(), message.toRawUTF8());
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr);
+}
+
+bool HvPluginMenuBar::tellFileNotice()
+{
+    const juce::String notice = presetMgr.TakeFileNotice();
+    if (notice.isEmpty())
+        return false;
+    tell("User Presets", notice);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

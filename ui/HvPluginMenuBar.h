@@ -138,7 +138,11 @@ private:
     void launchFileChooser(const juce::String& title, int flags, std::function<void(const juce::File&)> picked);
     void importFrom(const juce::File& file);
     void exportTo(const juce::File& file);
+    void runPresetCommand(int result);
     void tell(const juce::String& title, const juce::String& message);
+    // Says what the preset manager found wrong with the user-preset file,
+    // when there is something it has not said yet; true when it said so.
+    bool tellFileNotice();
     void addPresetItems(juce::PopupMenu& factory, juce::PopupMenu& user) const;
     juce::File manualFile() const;
 

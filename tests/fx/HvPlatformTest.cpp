@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -20,6 +21,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -464,6 +470,115 @@ TEST(HvPlatformFile, TheNewFileGetsTheRightsOfTheFileItReplaces)
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_EQ(fs::status(fs::u8path(made)).permissions(), fs::status(target).permissions());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+#endif
+
+// What the user made read-only, and what is no regular file, is never
+// replaced: the new file is not even made.
+TEST(HvPlatformFile, AReadOnlyFileOrSomethingThatIsNoFileIsNotReplaced)
+{
+    const fs::path dir = FreshTestFolder();
+    const fs::path target = dir / "kept.txt";
+    std::ofstream(target, std::ios::binary) << "kept\n";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(dir / "folder");
+    char made[1024];
+    errno = 0;
+    EXPECT_EQ(HvPlatformCreateFileBeside(Utf8(target).c_str(), false, made, sizeof made), nullptr);
+    EXPECT_EQ(errno, EACCES) << "read-only";
+    errno = 0;
+    EXPECT_EQ(HvPlatformCreateFileBeside(Utf8(dir / "folder").c_str(), false, made, sizeof made), nullptr);
+    EXPECT_EQ(errno, EINVAL) << "a folder";
+    EXPECT_EQ(BytesOf(target), "kept\n");
+    std::error_code ec;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir, ec), fs::directory_iterator()), 2) << "nothing was made";
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(dir, ec);
+}
+
+TEST(HvPlatformFile, OpensARegularFileToReadAndNothingElse)
+{
+    const fs::path dir = FreshTestFolder();
+    std::ofstream(dir / "presets.txt", std::ios::binary) << "a\r\nb\n";
+    fs::create_directory(dir / "folder");
+    HvFileReadStatus status = kHvFileReadFailed;
+    FILE* f = HvPlatformOpenRegularFileToRead(Utf8(dir / "presets.txt").c_str(), true, &status);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(status, kHvFileReadOk);
+    char text[16] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text, f), 5u);
+    EXPECT_STREQ(text, "a\r\nb\n") << "binary: the bytes as they are";
+    fclose(f);
+    EXPECT_EQ(HvPlatformOpenRegularFileToRead(Utf8(dir / "missing.txt").c_str(), true, &status), nullptr);
+    EXPECT_EQ(status, kHvFileReadMissing);
+    EXPECT_EQ(HvPlatformOpenRegularFileToRead(Utf8(dir / "folder").c_str(), true, &status), nullptr);
+    EXPECT_EQ(status, kHvFileReadNotRegular);
+    EXPECT_EQ(HvPlatformOpenRegularFileToRead(nullptr, true, nullptr), nullptr);
+#if !defined(_WIN32)
+    // Opened without waiting, whatever it is.
+    ASSERT_EQ(mkfifo(Utf8(dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(HvPlatformOpenRegularFileToRead(Utf8(dir / "fifo").c_str(), false, &status), nullptr);
+    EXPECT_EQ(status, kHvFileReadNotRegular);
+    EXPECT_EQ(HvPlatformOpenRegularFileToRead("/dev/zero", false, &status), nullptr);
+    EXPECT_EQ(status, kHvFileReadNotRegular);
+#endif
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+#if !defined(_WIN32)
+// A link is written through: the new file is made beside the file it leads
+// to and takes that file's place, with its rights; the link stays.
+TEST(HvPlatformFile, ALinkIsWrittenThroughToItsTarget)
+{
+    const fs::path dir = FreshTestFolder();
+    fs::create_directory(dir / "elsewhere");
+    struct Case
+    {
+        const char* what;
+        fs::path target;
+        std::string linkText;
+        bool exists;
+        fs::perms rights;  // of the target after
+    };
+    const fs::perms private640 = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    const fs::perms usual644 = private640 | fs::perms::others_read;
+    const Case cases[] = {
+        { "to a file elsewhere", dir / "elsewhere" / "mine.txt", Utf8(dir / "elsewhere" / "mine.txt"), true, private640 },
+        { "relative", dir / "elsewhere" / "relative.txt", "elsewhere/relative.txt", true, private640 },
+        { "to a file not made yet", dir / "elsewhere" / "new.txt", Utf8(dir / "elsewhere" / "new.txt"), false, usual644 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path link = dir / "presets.txt";
+        if (c.exists)
+        {
+            std::ofstream(c.target, std::ios::binary) << "old\n";
+            fs::permissions(c.target, private640);
+        }
+        ASSERT_EQ(symlink(c.linkText.c_str(), Utf8(link).c_str()), 0);
+        char made[1024];
+        FILE* f = HvPlatformCreateFileBeside(Utf8(link).c_str(), false, made, sizeof made);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(fs::u8path(made).parent_path(), c.target.parent_path());
+        fputs("new\n", f);
+        EXPECT_TRUE(HvPlatformFlushFile(f));
+        fclose(f);
+        EXPECT_TRUE(HvPlatformReplaceFile(made, Utf8(link).c_str()));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(BytesOf(c.target), "new\n");
+        EXPECT_EQ(fs::status(c.target).permissions(), c.rights);
+        fs::remove(link);
+    }
+    ASSERT_EQ(symlink("/dev/null", Utf8(dir / "null.txt").c_str()), 0);
+    char made[1024];
+    errno = 0;
+    EXPECT_EQ(HvPlatformCreateFileBeside(Utf8(dir / "null.txt").c_str(), false, made, sizeof made), nullptr);
+    EXPECT_EQ(errno, EINVAL) << "a device";
+    EXPECT_TRUE(fs::is_symlink(dir / "null.txt"));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

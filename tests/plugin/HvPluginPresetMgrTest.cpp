@@ -212,7 +212,12 @@ TEST_F(PresetManagerTest, TypedNamesAreStoredWritableAndTheCallerIsTold)
     const HvPresetNameCheck longCheck = Mgr().CheckPresetName(longName);
     EXPECT_EQ(longCheck.maxLength, 62);
     EXPECT_EQ(longCheck.name, longName.substring(0, 62));
-    EXPECT_EQ(longCheck.Describe(), "The name was shortened to the 62 characters that the preset file takes.");
+    EXPECT_EQ(longCheck.Describe(), "The name was shortened to 62 characters to fit the preset file.");
+    // Said in characters: 17 letters and 22 two-byte ones are 39 characters in 61 bytes.
+    const HvPresetNameCheck accented =
+        Mgr().CheckPresetName(juce::String::repeatedString("a", 17) + juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 30));
+    EXPECT_EQ(accented.name.getNumBytesAsUTF8(), 61u);
+    EXPECT_EQ(accented.Describe(), "The name was shortened to 39 characters to fit the preset file.");
 
     const HvPresetNameCheck quoted = Mgr().CheckPresetName("12\" vinyl\n");
     EXPECT_EQ(quoted.name, "12' vinyl");

@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ FILE* StreamOf(const std::string& text)
     return f;
 }
 
-void Read(const std::string& text, ReadResult& out)
+// Reads the text as a file; the report, when given, gets what the read found.
+void Read(const std::string& text, ReadResult& out, HvPresetReadReport* report = nullptr)
 {
     FILE* f = StreamOf(text);
     ASSERT_NE(f, nullptr);
@@ -61,7 +63,7 @@ void Read(const std::string& text, ReadResult& out)
     SListInit(&list);
     char error[kHvPresetErrorSize];
     memset(error, 'x', sizeof error);
-    out.result = HvPresetReadFile(f, &list, error);
+    out.result = report != nullptr ? HvPresetReadFileReporting(f, &list, error, report) : HvPresetReadFile(f, &list, error);
     fclose(f);
     out.error = out.result == 1 ? std::string() : std::string(error);
     for (auto* node = reinterpret_cast<HvPreset*>(list.first); node != nullptr; node = node->next)
@@ -160,14 +162,103 @@ TEST(PresetFileRead, TableOfFileTexts)
     }
 }
 
-TEST(PresetFileRead, TheErrorTextNamesTheLineAfterEarlierGoodPresets)
+TEST(PresetFileRead, TheErrorTextNamesTheLineAndThePresetsAroundItAreRead)
 {
     ReadResult r;
     Read("; a file\n" + Header("One", 1) + "1\n\n" + Header("Two", 1) + "2\nbogus line\n" + Header("Three", 1) + "3\n",
          r);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.error, "unknown command 'bogus', line 7");
-    ASSERT_EQ(r.presets.size(), 2u) << "presets before the error stay in the list";
+    ASSERT_EQ(r.presets.size(), 3u) << "presets before and after the error are in the list";
+    EXPECT_STREQ(r.presets[2]->name, "Three");
+}
+
+// Mended: a damaged preset costs only itself. The reader goes on at the next
+// header line, so no good preset after it is lost, whatever line ends the
+// file has; each damage is reported with its line and what could be read of
+// the preset's name.
+TEST(PresetFileRead, ADamagedPresetIsLeftOutAndReadingGoesOnAtTheNextHeader)
+{
+    const std::string longName(200, 'n');
+    const std::string megabyte(1 << 20, '7');
+    const std::string nul(1, '\0');
+    const std::string good = Header("A", 2) + "1 2\n";
+    const std::string after = Header("B", 2) + "5 6\n";
+    struct Case
+    {
+        const char* label;
+        std::string damaged;
+        std::string error;
+        std::string name;  // as the report has it
+    };
+    const Case cases[] = {
+        { "a name of 200 characters", Header(longName.c_str(), 2) + "3 4\n", "line longer than 127 characters, line 4",
+          longName.substr(0, kHvPresetMaxLine - strlen("preset name = \"")) },
+        { "a double quote inside a name", Header("say \"hi\" now", 2) + "3 4\n", "expected '=', line 4",
+          "say \"hi\" now" },
+        { "a NUL inside a header", "preset name = \"N" + nul + "UL\", plug = Velmora 6, numparam = 2\n3 4\n",
+          "NUL character, line 4", "N" },
+        { "a NUL inside the values", Header("Zero", 2) + "3" + nul + " 4\n", "NUL character, line 5", "Zero" },
+        { "a line of a megabyte outside a preset", megabyte + "\n", "line longer than 127 characters, line 4", "" },
+        { "a line of a megabyte inside the values", Header("Big", 2) + "3 " + megabyte + "\n",
+          "line longer than 127 characters, line 5", "Big" },
+        { "text that is no preset", "bogus, line\n4 5\n", "unknown command 'bogus,', line 4", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ReadResult r;
+        HvPresetReadReport report;
+        Read("; notes\n" + good + c.damaged + after, r, &report);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.error, c.error);
+        ASSERT_EQ(r.presets.size(), 2u);
+        EXPECT_STREQ(r.presets[0]->name, "A");
+        EXPECT_STREQ(r.presets[1]->name, "B");
+        EXPECT_FLOAT_EQ(r.presets[1]->values[1], 6.0f);
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].line, 4) << "where the damaged preset or text begins";
+        EXPECT_EQ(report.problems[0].message, c.error);
+        EXPECT_EQ(report.problems[0].name, c.name);
+        EXPECT_FALSE(report.problems[0].kept);
+        EXPECT_EQ(report.commentLines, 1);
+    }
+}
+
+TEST(PresetFileRead, LinesMayEndInLfCrLfOrCrAlone)
+{
+    const std::string lines[] = { "; notes", Header("Fast", 10).substr(0, Header("Fast", 10).size() - 1),
+                                  "1 0 -40 50 0.1 30", "2 0 0 0", "bogus", Header("Two", 1).substr(0, Header("Two", 1).size() - 1),
+                                  "7" };
+    for (const char* end : { "\n", "\r\n", "\r" })
+    {
+        SCOPED_TRACE(testing::PrintToString(end));
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + end;
+        ReadResult r;
+        Read(text, r);
+        EXPECT_EQ(r.error, "unknown command 'bogus', line 5") << "one line end is one line";
+        ASSERT_EQ(r.presets.size(), 2u);
+        EXPECT_FLOAT_EQ(r.presets[0]->values[9], 0.0f);
+        EXPECT_FLOAT_EQ(r.presets[0]->values[5], 30.0f);
+        EXPECT_FLOAT_EQ(r.presets[1]->values[0], 7.0f);
+    }
+}
+
+TEST(PresetFileRead, TheReportCountsWhatARewriteWouldDrop)
+{
+    ReadResult r;
+    HvPresetReadReport report;
+    Read("; mine\n;\n" + Header("A", 1) + "1\n"
+             + "preset name = \"B\", plug = Velmora 6, colour = red, mood = calm, numparam = 1\n2\n",
+         r, &report);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.presets.size(), 2u);
+    EXPECT_TRUE(report.problems.empty());
+    EXPECT_EQ(report.commentLines, 2);
+    EXPECT_EQ(report.unknownKeys, 2);
+    EXPECT_TRUE(report.HasTextARewriteDrops());
 }
 
 std::string TextOf(const HvPreset* preset)

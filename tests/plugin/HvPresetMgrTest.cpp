@@ -302,13 +302,13 @@ TEST_F(PresetBankTest, PresetsOfOlderProductsArriveConvertedAndOthersAreDropped)
     }
 }
 
-TEST_F(PresetBankTest, AFileThatBreaksOffKeepsThePresetsBeforeAndLogsOneErrorLine)
+TEST_F(PresetBankTest, AFileWithAnErrorKeepsThePresetsAroundItAndLogsTheErrorOnce)
 {
-    WriteUserFile(Header("Good", "Velmora 6", 2) + "1 2\nnonsense here\n" + Header("Lost", "Velmora 6", 1) + "3\n");
+    WriteUserFile(Header("Good", "Velmora 6", 2) + "1 2\nnonsense here\n" + Header("After", "Velmora 6", 1) + "3\n");
     LogCapture log(kHvLogError);
     Open();
-    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good" }));
-    ASSERT_EQ(log.lines.size(), 1u) << log.All();
+    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+    EXPECT_EQ(log.Count("error reading preset file"), 1) << log.All();
     EXPECT_TRUE(log.Contains("error reading preset file " + UserPresetFile().getFullPathName().toStdString()
                              + ":\nunknown command 'nonsense', line 3"))
         << log.All();

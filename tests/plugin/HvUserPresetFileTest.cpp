@@ -3,21 +3,29 @@
 // aside first), the file is replaced whole or not at all (a read-only folder,
 // a full disk, a folder that cannot exist), and two processes writing at
 // once lose nothing.
+#include "HangWatchdog.h"
 #include "HvPresetFile.h"
 #include "LogCapture.h"
 #include "PresetTestEditor.h"
 #include "PresetTestHome.h"
+#include "TextScanner.h"
 #include "VlmTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -117,7 +125,7 @@ protected:
     static void WriteFile(const std::string& text)
     {
         ASSERT_TRUE(UserPresetFile().getParentDirectory().createDirectory());
-        ASSERT_TRUE(UserPresetFile().replaceWithText(text, false, false, "\n"));
+        ASSERT_TRUE(UserPresetFile().replaceWithData(text.data(), text.size()));
     }
 
     HvPluginPresetMgr& Mgr() { return editor->Manager(); }
@@ -162,22 +170,23 @@ TEST_F(UserPresetFileTest, PresetsOfOtherProductsStayInTheFile)
     EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Ours", "New" }));
 }
 
-// Mended: a file that could not be read whole is kept beside it before it
-// is rewritten from the shorter list.
+// Mended: a file that could not be read whole is kept beside it, as soon as
+// it is read and before it is rewritten without what could not be read.
 TEST_F(UserPresetFileTest, AFileReadWithAnErrorIsKeptBesideBeforeTheRewrite)
 {
-    const std::string original = Preset("Good") + "garbage line\n" + Preset("Unread");
+    const std::string original = Preset("Good") + "garbage line\n" + Preset("After");
     WriteFile(original);
     const juce::File copy = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak");
     Open();
-    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good" }));
+    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+    EXPECT_EQ(copy.loadFileAsString().toStdString(), original);
     {
         LogCapture log(kHvLogError);
         ASSERT_TRUE(Mgr().AddUserPreset("New"));
         EXPECT_TRUE(log.Contains("a copy of it is kept as " + copy.getFullPathName().toStdString())) << log.All();
     }
     EXPECT_EQ(copy.loadFileAsString().toStdString(), original);
-    EXPECT_EQ(NamesIn(UserPresetFile()), juce::StringArray({ "Good", "New" }));
+    EXPECT_EQ(NamesIn(UserPresetFile()), juce::StringArray({ "Good", "After", "New" }));
 
     // The rewritten file reads whole: the next save makes no copy.
     const juce::Time copied = copy.getLastModificationTime();
@@ -378,4 +387,333 @@ TEST_F(UserPresetFileTest, AnImportAddsOnlyNewPresetsOfThisProductOrChangesNothi
     EXPECT_EQ(result.added, 2);
     EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Mine", "New", "Old" }));
     EXPECT_EQ(NamesIn(UserPresetFile()), juce::StringArray({ "Mine", "New", "Old" }));
+}
+
+namespace
+{
+// A preset of this product whose threshold tells its versions apart.
+std::string PresetAt(const char* name, int threshold)
+{
+    return std::string("preset name = \"") + name + "\", plug = Velmora 6, version = 605, numparam = 10\n1 0 "
+           + std::to_string(threshold) + " 50 0.1 30\n2 0 0 0\n";
+}
+
+// "name threshold" of each preset in the file, in file order.
+juce::StringArray ContentsOf(const juce::File& file)
+{
+    juce::StringArray contents;
+    FILE* f = fopen(file.getFullPathName().toRawUTF8(), "r");
+    if (f == nullptr)
+        return contents;
+    SList list;
+    SListInit(&list);
+    HvPresetReadFile(f, &list, nullptr);
+    fclose(f);
+    for (auto* p = reinterpret_cast<HvPreset*>(list.first); p != nullptr; p = p->next)
+        contents.add(juce::String(p->name) + " " + juce::String(p->numparam > 2 ? p->values[2] : 0.0f));
+    HvPresetFreeList(&list);
+    return contents;
+}
+
+std::string ModeOf(const juce::File& file)
+{
+    struct stat info {};
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "none";
+    char text[8];
+    snprintf(text, sizeof text, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return text;
+}
+
+bool IsLink(const juce::File& file)
+{
+    struct stat info {};
+    return lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+}
+
+// Mended: another writer's changes since this editor read the file are kept
+// by this editor's save, and this editor's own changes are applied: a merge
+// of the two with the file as this editor read it.
+TEST_F(UserPresetFileTest, ASaveMergesWithWhatAnotherWriterChangedSinceTheFileWasRead)
+{
+    // This editor's change: the list it then saves.
+    const auto addNew = [](HvPluginPresetMgr& mgr, HvPresetMgr&) { ASSERT_TRUE(mgr.AddUserPreset("New")); };
+    const auto dropSecondChangeFirst = [](HvPluginPresetMgr&, HvPresetMgr& bank) {
+        HvPresetList list = bank.CopyUserPresets();
+        list[0]->values[2] = -10.0f;
+        list.pop_back();
+        ASSERT_TRUE(bank.CommitUserPresets(std::move(list)));
+    };
+    const auto dropSecond = [](HvPluginPresetMgr&, HvPresetMgr& bank) {
+        HvPresetList list = bank.CopyUserPresets();
+        list.pop_back();
+        ASSERT_TRUE(bank.CommitUserPresets(std::move(list)));
+    };
+    const auto changeFirst = [](HvPluginPresetMgr&, HvPresetMgr& bank) {
+        HvPresetList list = bank.CopyUserPresets();
+        list[0]->values[2] = -10.0f;
+        ASSERT_TRUE(bank.CommitUserPresets(std::move(list)));
+    };
+    struct Case
+    {
+        const char* what;
+        std::string before;  // as this editor reads it
+        std::string theirs;  // what another host made of it meanwhile ("" removes the file)
+        std::function<void(HvPluginPresetMgr&, HvPresetMgr&)> ours;
+        juce::StringArray after;
+    };
+    const Case cases[] = {
+        { "they removed U2 and changed U1, this editor adds a preset", PresetAt("U1", -40) + PresetAt("U2", -40),
+          PresetAt("U1", -30), addNew, { "New -40", "U1 -30" } },
+        { "this editor removed U2 and changed U1, they added a preset", PresetAt("U1", -40) + PresetAt("U2", -40),
+          PresetAt("U1", -40) + PresetAt("U2", -40) + PresetAt("T", -20), dropSecondChangeFirst,
+          { "U1 -10", "T -20" } },
+        { "both added the same preset", PresetAt("U1", -30), PresetAt("U1", -30) + PresetAt("New", -40), addNew,
+          { "U1 -30", "New -40" } },
+        { "both removed the same preset", PresetAt("U1", -30) + PresetAt("U2", -30), PresetAt("U1", -30), dropSecond,
+          { "U1 -30" } },
+        { "both changed U1, each its own way: nothing is lost", PresetAt("U1", -40), PresetAt("U1", -30), changeFirst,
+          { "U1 -10", "U1 -30" } },
+        { "the file is gone meanwhile", PresetAt("U1", -30), "", addNew, { "U1 -30", "New -40" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.before);
+        Open();
+        if (c.theirs.empty())
+            ASSERT_TRUE(UserPresetFile().deleteFile());
+        else
+            WriteFile(c.theirs);
+        c.ours(Mgr(), editor->Bank());
+        EXPECT_EQ(ContentsOf(UserPresetFile()), c.after);
+        juce::StringArray names;
+        for (const juce::String& entry : c.after)
+            names.add(entry.upToFirstOccurrenceOf(" ", false, false));
+        EXPECT_EQ(Mgr().GetUserPresetNames(), names) << "the editor shows what the file holds";
+        Close();
+        ASSERT_TRUE(UserPresetFile().deleteFile() || !UserPresetFile().exists());
+    }
+}
+
+TEST_F(UserPresetFileTest, TheNewPresetStaysCurrentWhenAnotherWriterRemovedPresetsBeforeIt)
+{
+    WriteFile(PresetAt("U1", -30) + PresetAt("U2", -20));
+    Open();
+    WriteFile(PresetAt("U2", -20));
+    ASSERT_TRUE(Mgr().AddUserPreset("New"));
+    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "U2", "New" }));
+    EXPECT_EQ(editor->Bank().GetCurIndex(), VlmPluginDesc.numPresets + 1);
+    EXPECT_STREQ(Mgr().GetCurName(), "New");
+}
+
+// Mended: a link is written through to its target, which keeps its own
+// rights; a new file gets 0644.
+TEST_F(UserPresetFileTest, ASaveWritesThroughALinkToItsTargetWithTheTargetsRights)
+{
+    const juce::File elsewhere = home.folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    struct Case
+    {
+        const char* what;
+        const char* target;    // in "elsewhere"
+        const char* linkText;  // what the link holds; %s the target's path
+        const char* mode;      // of the target before, null when it is not there
+        const char* modeAfter;
+    };
+    const Case cases[] = {
+        { "a private file elsewhere", "private.txt", "%s", "0600", "0600" },
+        { "a file shared with the group", "shared.txt", "%s", "0664", "0664" },
+        { "a file not made yet", "new.txt", "%s", nullptr, "0644" },
+        { "a relative link", "relative.txt", "../../../elsewhere/relative.txt", "0640", "0640" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::File target = elsewhere.getChildFile(c.target);
+        if (c.mode != nullptr)
+        {
+            ASSERT_TRUE(target.replaceWithText(Preset("Old")));
+            ASSERT_EQ(chmod(target.getFullPathName().toRawUTF8(), static_cast<mode_t>(strtol(c.mode, nullptr, 8))), 0);
+        }
+        ASSERT_TRUE(UserPresetFile().getParentDirectory().createDirectory());
+        char linkText[1024];
+        snprintf(linkText, sizeof linkText, c.linkText, target.getFullPathName().toRawUTF8());
+        ASSERT_EQ(symlink(linkText, UserPresetFile().getFullPathName().toRawUTF8()), 0) << strerror(errno);
+        Open();
+        ASSERT_TRUE(Mgr().AddUserPreset("New"));
+        Close();
+        EXPECT_TRUE(IsLink(UserPresetFile())) << "the link stays a link";
+        EXPECT_EQ(NamesIn(target).joinIntoString(","), c.mode != nullptr ? "Old,New" : "New");
+        EXPECT_EQ(ModeOf(target), c.modeAfter);
+        EXPECT_TRUE(LeftoversBeside(target).isEmpty());
+        ASSERT_TRUE(UserPresetFile().deleteFile());
+    }
+}
+
+// Mended: what the user made read-only, and what is no file at all (a link
+// to /dev/null), is not written: the save fails as for an unwritable file.
+TEST_F(UserPresetFileTest, AReadOnlyFileOrALinkToADeviceIsNotWritten)
+{
+    const juce::File elsewhere = home.folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    const juce::File readOnly = elsewhere.getChildFile("read-only.txt");
+    ASSERT_TRUE(readOnly.replaceWithText(Preset("Old")));
+    ASSERT_EQ(chmod(readOnly.getFullPathName().toRawUTF8(), 0444), 0);
+    struct Case
+    {
+        const char* what;
+        juce::File linkTo;  // none: the file itself is made read-only
+        const char* says;   // after the file's path
+    };
+    const juce::File devNull("/dev/null");
+    const Case cases[] = {
+        { "a read-only file", {}, ": it is read-only" },
+        { "a link to a read-only file", readOnly, ": it is read-only" },
+        { "a link to /dev/null", devNull, " is not rewritten: what is there cannot be read" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = UserPresetFile().getFullPathName().toStdString();
+        if (c.linkTo == juce::File())
+        {
+            WriteFile(Preset("Old"));
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        else
+        {
+            ASSERT_TRUE(UserPresetFile().getParentDirectory().createDirectory());
+            ASSERT_EQ(symlink(c.linkTo.getFullPathName().toRawUTF8(), path.c_str()), 0);
+        }
+        const juce::File written = c.linkTo == juce::File() ? UserPresetFile() : c.linkTo;
+        const std::string modeBefore = ModeOf(written);
+        Open();
+        {
+            LogCapture log(kHvLogError);
+            EXPECT_FALSE(Mgr().AddUserPreset("New"));
+            EXPECT_TRUE(log.Contains(path + c.says)) << log.All();
+        }
+        Close();
+        EXPECT_EQ(IsLink(UserPresetFile()), c.linkTo != juce::File());
+        EXPECT_EQ(ModeOf(written), modeBefore);
+        if (written != devNull)
+        {
+            EXPECT_EQ(NamesIn(written), juce::StringArray({ "Old" }));
+        }
+        EXPECT_TRUE(LeftoversBeside(UserPresetFile()).isEmpty());
+        EXPECT_TRUE(LeftoversBeside(written).isEmpty());
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// Mended: comments and header keys that the reader skips are gone after a
+// rewrite; the first rewrite keeps the file as it was beside it.
+TEST_F(UserPresetFileTest, TheFirstRewriteThatDropsCommentsOrUnknownKeysKeepsACopy)
+{
+    const juce::File copy = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak");
+    struct Case
+    {
+        const char* what;
+        std::string original;
+    };
+    const Case cases[] = {
+        { "a comment", "; my presets, sorted by room\n" + Preset("A") },
+        { "an unknown header key",
+          "preset name = \"A\", plug = Velmora 6, version = 605, numparam = 10, room = studio 2\n1 0 -40 50 0.1 30\n2 0 0 0\n" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.original);
+        Open();
+        EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "A" }));
+        EXPECT_FALSE(copy.exists()) << "reading keeps nothing aside";
+        ASSERT_TRUE(Mgr().AddUserPreset("New"));
+        EXPECT_EQ(copy.loadFileAsString().toStdString(), c.original);
+        EXPECT_EQ(NamesIn(UserPresetFile()), juce::StringArray({ "A", "New" }));
+        ASSERT_TRUE(Mgr().AddUserPreset("Newer"));
+        EXPECT_EQ(copy.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.bak*").size(), 1);
+        Close();
+        ASSERT_TRUE(copy.deleteFile());
+    }
+}
+
+// Mended: the type check and the read are of one open file. A FIFO that
+// takes the file's name while it is being opened (the open is held, through
+// fanotify, until the FIFO is in place) is never opened, so never waited on.
+TEST_F(UserPresetFileTest, AFifoSwappedInWhileTheFileIsOpenedIsNeverWaitedOn)
+{
+    WriteFile(Preset("Regular"));
+    Open();
+    const std::string path = UserPresetFile().getFullPathName().toStdString();
+    const std::string fifo = path + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int fan = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
+    if (fan < 0)
+        GTEST_SKIP() << "no fanotify with permission events here (" << strerror(errno) << ")";
+    if (fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0)
+    {
+        close(fan);
+        GTEST_SKIP() << "no open permission events here (" << strerror(errno) << ")";
+    }
+    std::atomic<bool> stop { false };
+    std::atomic<int> opens { 0 };
+    // Each open of the file waits for this answer; before the first is let
+    // go, the FIFO takes the file's name.
+    std::thread answerer([&] {
+        while (!stop)
+        {
+            pollfd wait { fan, POLLIN, 0 };
+            if (poll(&wait, 1, 20) <= 0)
+                continue;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            ssize_t length = read(fan, buffer, sizeof buffer);
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
+                 event = FAN_EVENT_NEXT(event, length))
+            {
+                if ((event->mask & FAN_OPEN_PERM) != 0 && opens++ == 0)
+                    rename(fifo.c_str(), path.c_str());
+                const fanotify_response allow { event->fd, FAN_ALLOW };
+                (void)write(fan, &allow, sizeof allow);
+                close(event->fd);
+            }
+        }
+    });
+    {
+        HangWatchdog watchdog("reading the user presets while a FIFO takes the file's place");
+        Mgr().ReloadUserPresets();
+    }
+    stop = true;
+    answerer.join();
+    close(fan);
+    EXPECT_GE(opens.load(), 1);
+    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Regular" })) << "the file that was opened is read";
+}
+
+// When the file could be read only in part, the editor is told which presets
+// were left out and where the file as it was is kept, once in the process.
+TEST_F(UserPresetFileTest, AFileReadInPartIsToldOnceWithWhatWasLeftOutAndWhereTheCopyIs)
+{
+    const std::string longName(200, 'L');
+    WriteFile(Preset("Good") + "stray text\n" + PresetAt(longName.c_str(), -30) + Preset("Say \"hi\"")
+              + Preset("Caf\xe9 \"x\"") + Preset("After"));
+    Open();
+    EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+    const juce::File copy = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak");
+    const juce::String notice = Mgr().TakeFileNotice();
+    EXPECT_EQ(notice, "Your user preset file could not be read whole. Left out: the text at line 4, \""
+                          + juce::String::repeatedString("L", 40) + "...\" (line 5), \"Say \"hi\"\" (line 8), \"Caf? \"x\"\" (line 11)."
+                          + " The file as it was is kept as \"" + copy.getFullPathName() + "\".");
+    EXPECT_TRUE(copy.existsAsFile());
+    EXPECT_EQ(Mgr().TakeFileNotice(), juce::String()) << "once";
+
+    // Another editor of the process reads the same file: it is not said again.
+    presettest::Editor second(*processor);
+    EXPECT_EQ(second.Manager().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+    EXPECT_EQ(second.Manager().TakeFileNotice(), juce::String());
 }

@@ -956,3 +956,78 @@ TEST_F(MenuBarFixture, AScriptStepThatNeverComesFailsByItsNameAndEndsTheLoops)
     }
     EXPECT_EQ(processor.count("hostValue"), 0);
 }
+
+namespace
+{
+std::string PresetText(const std::string& name)
+{
+    return "preset name = \"" + name + "\", plug = Velmora 6, version = 605, numparam = 10\n1 0 -40 50 0.1 30\n2 0 0 0\n";
+}
+}
+
+// Mended: a user-preset file that could be read only in part is said once,
+// at the next click on the preset menu (in place of the menu): which presets
+// were left out and where the file as it was is kept. The click after that,
+// and another editor on the same file, open the menu as always.
+TEST_F(MenuBarFixture, AFileReadInPartIsSaidOnceAtTheNextClickOnThePresetMenu)
+{
+    close();
+    ASSERT_TRUE(userFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(userFile().replaceWithText(PresetText("Good") + PresetText("Broken \"quote\" name") + PresetText("After"),
+                                           false, false, "\n"));
+    open();
+    EXPECT_EQ(bank().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+    const juce::File copy = userFile().getSiblingFile(userFile().getFileName() + ".bak");
+    {
+        ModalScript script;
+        script.on<juce::AlertWindow>("the message, in place of the menu", [](juce::AlertWindow&) {});
+        openMenu(bar().getPresetButton());
+        for (int i = 0; i < 10000 && !script.finished(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(takeMessageBox().trimEnd(),
+              "Your user preset file could not be read whole. Left out: \"Broken \"quote\" name\" (line 4). "
+              "The file as it was is kept as \"" + copy.getFullPathName() + "\".");
+    EXPECT_FALSE(bar().getPresetButton().getToggleState());
+    for (const bool anotherEditor : { false, true })
+    {
+        SCOPED_TRACE(anotherEditor ? "another editor" : "the next click");
+        if (anotherEditor)
+        {
+            close();
+            open();
+        }
+        ModalScript script;
+        script.onMenu("the preset menu, closed", [](juce::Component& menu) { Key(menu, juce::KeyPress(juce::KeyPress::escapeKey)); });
+        openMenu(bar().getPresetButton());
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(takeMessageBox(), juce::String());
+    }
+    EXPECT_TRUE(copy.existsAsFile());
+    EXPECT_TRUE(copy.deleteFile());
+}
+
+// Mended: a save that finds the user-preset file damaged meanwhile (another
+// writer) keeps the presets around the damage and says so after saving.
+TEST_F(MenuBarFixture, ASaveAsThatFindsTheFileDamagedMeanwhileSaysSoAfterSaving)
+{
+    ASSERT_TRUE(userFile().getParentDirectory().createDirectory());
+    const std::string damaged = PresetText("Mine") + "1 2 3 and then nonsense\ngarbage\n" + PresetText("Theirs");
+    ASSERT_TRUE(userFile().replaceWithText(damaged, false, false, "\n"));
+    pickPreset(HvPluginMenuBar::kSaveAsId, [](ModalScript& script) {
+        script.on<SaveAsDialog>("type Evening", [](SaveAsDialog& dialog) {
+            SaveAsPresetComponent& content = dialog.getNameComponent();
+            Click(content.getNameEditor());
+            Type(content.getNameEditor(), "Evening");
+            Click(content.getOkButton());
+        });
+    });
+    const juce::File copy = userFile().getSiblingFile(userFile().getFileName() + ".bak");
+    EXPECT_EQ(takeMessageBox().trimEnd(), "Your user preset file could not be read whole. Left out: the text at line 4. "
+                                          "The file as it was is kept as \"" + copy.getFullPathName() + "\".");
+    EXPECT_EQ(copy.loadFileAsString().toStdString(), damaged);
+    EXPECT_EQ(bank().GetUserPresetNames(), juce::StringArray({ "Evening", "Mine", "Theirs" }));
+    EXPECT_TRUE(userFile().loadFileAsString().contains("\"Theirs\""));
+    EXPECT_TRUE(copy.deleteFile());
+}

@@ -158,6 +158,11 @@ NameCheckCase CheckCase(int i)
     const NameCheckCase cases[] = {
         { "a double quote", "Say \"hi\"", "apostrophes" },
         { "an over-long name", juce::String::repeatedString("Long", longest), "shortened" },
+        // Said in the characters the person typed: 39 of them fit in the
+        // file's 62 bytes here, since each of the accented ones takes two.
+        { "an over-long name of accented letters",
+          juce::String::repeatedString("a", 17) + juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 30),
+          "shortened to 39 characters" },
     };
     return cases[i];
 }
@@ -196,11 +201,14 @@ TEST_P(NameDialogChecks, ShowsTheStoredFormWithTheReasonBeforeTakingIt)
     EXPECT_TRUE(HvPluginPresetMgr::CheckPresetNameFor(VlmPluginDesc, outcome.name).IsUnchanged());
 }
 
-INSTANTIATE_TEST_SUITE_P(QuoteAndLength, NameDialogChecks, ::testing::Combine(::testing::Bool(), ::testing::Range(0, 2)),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& param) {
-                             return std::string(std::get<0>(param.param) ? "Return_" : "OkButton_")
-                                    + (std::get<1>(param.param) == 0 ? "Quote" : "Length");
-                         });
+std::string CheckCaseName(const ::testing::TestParamInfo<std::tuple<bool, int>>& param)
+{
+    const char* const kinds[] = { "Quote", "Length", "AccentedLength" };
+    return std::string(std::get<0>(param.param) ? "Return_" : "OkButton_") + kinds[std::get<1>(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(QuoteAndLength, NameDialogChecks, ::testing::Combine(::testing::Bool(), ::testing::Range(0, 3)),
+                         CheckCaseName);
 
 TEST(NameDialog, CancelAfterARefusedNameHandsBackNothing)
 {

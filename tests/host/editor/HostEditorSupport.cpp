@@ -31,6 +31,14 @@ juce::String At(int value)
     return juce::String(value);
 }
 
+void OpenView(HostedPlugin& plugin, std::unique_ptr<HostedEditor>& editor)
+{
+    plugin.Prepare(48000.0, 512);
+    juce::String error;
+    editor = HostedEditor::Open(plugin, error);
+    ASSERT_NE(editor, nullptr) << error;
+}
+
 void HostEditorFixture::click(int x, int y) const
 {
     const juce::Point<int> at = onScreen(x, y);

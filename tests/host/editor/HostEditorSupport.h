@@ -65,15 +65,15 @@ void PumpUntil(Done done)
     HostRuntime::PumpMessages(100);
 }
 
+// The loaded module prepared, and its view opened as a host opens it.
+void OpenView(HostedPlugin& plugin, std::unique_ptr<HostedEditor>& editor);
+
 struct HostEditorFixture : public HostedPluginTest
 {
     void SetUp() override
     {
         HostedPluginTest::SetUp();
-        plugin->Prepare(48000.0, 512);
-        juce::String error;
-        editor = HostedEditor::Open(*plugin, error);
-        ASSERT_NE(editor, nullptr) << error;
+        OpenView(*plugin, editor);
     }
     void TearDown() override
     {
