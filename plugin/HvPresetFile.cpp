@@ -26,15 +26,23 @@ bool WriteBytes(FILE* file, const juce::MemoryBlock& data)
     return data.getSize() == 0 || fwrite(data.getData(), 1, data.getSize(), file) == data.getSize();
 }
 
+// The bytes of `original` into a file just made, which gets no access right
+// the original lacks: a copy of a private file stays private.
+bool WriteCopyOf(const juce::File& original, FILE* file, const juce::MemoryBlock& data)
+{
+    return HvPlatformLimitRightsTo(file, PathOf(original).c_str()) && WriteBytes(file, data);
+}
+
 // A new file of its own beside the path, never renamed: the copy that must
 // not overwrite an older copy.
-bool WriteNewFileBeside(const juce::File& file, const juce::MemoryBlock& data, juce::String& madePath)
+bool WriteNewCopyBeside(const juce::File& file, const juce::File& original, const juce::MemoryBlock& data,
+                        juce::String& madePath)
 {
     std::vector<char> path(PathOf(file).size() + 64);
     FILE* f = HvPlatformCreateFileBeside(PathOf(file).c_str(), true, path.data(), path.size());
     if (f == nullptr)
         return false;
-    const bool ok = WriteBytes(f, data) && HvPlatformFlushFile(f);
+    const bool ok = WriteCopyOf(original, f, data) && HvPlatformFlushFile(f);
     if (fclose(f) != 0 || !ok)
     {
         HvPlatformRemoveFile(path.data());
@@ -166,9 +174,9 @@ bool HvKeepPresetFileCopy(const juce::File& file, const char* why, juce::String*
         ok = true;
     }
     else if (copy.exists())
-        ok = WriteNewFileBeside(copy, data, madePath);
+        ok = WriteNewCopyBeside(copy, file, data, madePath);
     else
-        ok = HvReplaceFileWhole(copy, true, [&data](FILE* f) { return WriteBytes(f, data); });
+        ok = HvReplaceFileWhole(copy, true, [&](FILE* f) { return WriteCopyOf(file, f, data); });
     if (ok)
         HV_LOG(kHvLogError, kTag, "%s %s: a copy of it is kept as %s", PathOf(file).c_str(), why,
                madePath.toRawUTF8());

@@ -205,6 +205,37 @@ TEST_F(UserPresetFileTest, AFileReadWithAnErrorIsKeptBesideBeforeTheRewrite)
     EXPECT_EQ(copies[0].loadFileAsString().toStdString(), second);
 }
 
+namespace
+{
+mode_t RightsOf(const juce::File& file)
+{
+    struct stat info {};
+    EXPECT_EQ(stat(file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+    return info.st_mode & 0777;
+}
+}
+
+// Mended: the copies of a file the user keeps private (0600) were made 0644,
+// readable by everyone. Each copy, the first and a later one beside it, has
+// no right the file lacks.
+TEST_F(UserPresetFileTest, TheCopiesOfAPrivateFileArePrivateToo)
+{
+    WriteFile(Preset("Good") + "garbage line\n" + Preset("After"));
+    ASSERT_EQ(chmod(UserPresetFile().getFullPathName().toRawUTF8(), 0600), 0);
+    Open();
+    const juce::File copy = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak");
+    ASSERT_TRUE(copy.existsAsFile());
+    EXPECT_EQ(RightsOf(copy), 0600u);
+
+    WriteFile(Preset("Short").substr(0, 80) + "\n1 2\n" + Preset("Other"));
+    ASSERT_EQ(chmod(UserPresetFile().getFullPathName().toRawUTF8(), 0600), 0);
+    Mgr().ReloadUserPresets();
+    const juce::Array<juce::File> later =
+        copy.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.bak.*");
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_EQ(RightsOf(later[0]), 0600u);
+}
+
 // Mended: a failed write leaves the old file and is logged at Error.
 TEST_F(UserPresetFileTest, AReadOnlyFolderLeavesTheFileAsItWas)
 {
