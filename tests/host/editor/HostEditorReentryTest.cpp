@@ -161,9 +161,9 @@ struct ClosedInsideAnEdit : public ViewTest, public ::testing::WithParamInterfac
             // The menu opens as the button goes down and takes the keys: its
             // loop runs inside the message pump that waits for xdotool.
             juce::StringArray picking = moveTo(kKneeText);
-            picking.addArray({ "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync",
-                               "--onlyvisible", "--name", "^menu$", "key", "--window", "0", "--delay", "60", "Down",
-                               "Down", "Return" });
+            picking.addArray({ "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mouseup", "1" });
+            picking.addArray(WaitForMenuAfterClick());
+            picking.addArray({ "key", "--window", "0", "--delay", "60", "Down", "Down", "Return" });
             return focusThen(picking);
         }
         case Input::StepButtonClick:

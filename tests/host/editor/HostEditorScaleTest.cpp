@@ -84,9 +84,11 @@ TEST_P(InterfaceScale, OpensTheViewAtASizeWhoseToolsMenuCanBeReached)
         const juce::Point<int> tools = area.getPosition() + juce::Point<int>(Scaled(490, c.shown), Scaled(15, c.shown));
         const juce::String view = ViewWindow(area.getWidth(), area.getHeight());
         ASSERT_TRUE(view.isNotEmpty());
-        EXPECT_TRUE(Xdotool({ "mousemove", At(tools.x), At(tools.y), "windowfocus", "--sync", view, "sleep", "0.2",
-                              "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync", "--onlyvisible",
-                              "--name", "^menu$", "key", "--window", "0", "Escape" }));
+        juce::StringArray opening { "mousemove", At(tools.x), At(tools.y), "windowfocus", "--sync", view, "sleep", "0.2",
+                                    "mousedown", "1", "sleep", "0.1", "mouseup", "1" };
+        opening.addArray(WaitForMenuAfterClick());
+        opening.addArray({ "key", "--window", "0", "Escape" });
+        EXPECT_TRUE(Xdotool(opening));
     }
     const juce::StringArray log = juce::StringArray::fromLines(UserFolder().getChildFile("Velmora 6 log.txt").loadFileAsString());
     int said = 0;

@@ -31,6 +31,22 @@ juce::String At(int value)
     return juce::String(value);
 }
 
+juce::StringArray NudgesAfterClick()
+{
+    juce::StringArray commands;
+    for (int i = 0; i < 3; ++i)
+        commands.addArray({ "sleep", "0.1", "mousemove_relative", "1", "0", "sleep", "0.1", "mousemove_relative", "--",
+                            "-1", "0" });
+    return commands;
+}
+
+juce::StringArray WaitForMenuAfterClick()
+{
+    juce::StringArray commands = NudgesAfterClick();
+    commands.addArray({ "search", "--sync", "--onlyvisible", "--name", "^menu$" });
+    return commands;
+}
+
 void OpenView(HostedPlugin& plugin, std::unique_ptr<HostedEditor>& editor)
 {
     plugin.Prepare(48000.0, 512);
@@ -76,9 +92,9 @@ bool HostEditorFixture::pickFactoryPreset(int index) const
     if (view.isEmpty())
         return false;
     juce::StringArray commands { "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep",
-                                 "0.2", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "search", "--sync",
-                                 "--onlyvisible", "--name", "^menu$", "key", "--window", "0", "--delay", "60",
-                                 "Down", "Right" };
+                                 "0.2", "mousedown", "1", "sleep", "0.1", "mouseup", "1" };
+    commands.addArray(WaitForMenuAfterClick());
+    commands.addArray({ "key", "--window", "0", "--delay", "60", "Down", "Right" });
     for (int i = 0; i < index; ++i)
         commands.add("Down");
     commands.add("Return");

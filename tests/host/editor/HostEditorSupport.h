@@ -65,6 +65,15 @@ void PumpUntil(Done done)
     HostRuntime::PumpMessages(100);
 }
 
+// The xdotool commands that come after the click that opens a pop-up menu,
+// up to the moment its window ("menu") shows: the pointer first moves by a
+// pixel and back a few times, as a hand on the mouse does, so that a press or
+// release waiting in Xlib's queue reaches the idle view (see PumpUntil), and
+// then the run waits for the menu's window. Without them a click the view had
+// not yet taken left the run waiting for a menu that never came.
+juce::StringArray NudgesAfterClick();
+juce::StringArray WaitForMenuAfterClick();
+
 // The loaded module prepared, and its view opened as a host opens it.
 void OpenView(HostedPlugin& plugin, std::unique_ptr<HostedEditor>& editor);
 

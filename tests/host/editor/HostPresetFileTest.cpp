@@ -173,7 +173,8 @@ struct HostPresetFileTest : public ::testing::TestWithParam<int>
         const juce::String view = ViewWindow();
         EXPECT_TRUE(view.isNotEmpty());
         const juce::String script = "xdotool mousemove " + At(button.x) + " " + At(button.y) + " windowfocus --sync "
-                                    + view + " sleep 0.2 mousedown 1 sleep 0.1 mouseup 1 && " + then;
+                                    + view + " sleep 0.2 mousedown 1 sleep 0.1 mouseup 1 "
+                                    + NudgesAfterClick().joinIntoString(" ") + " && " + then;
         juce::String output;
         const bool ok = RunWhilePumping({ "sh", "-c", script }, 60000, output);
         EXPECT_TRUE(ok) << script << "\n" << output;
