@@ -292,11 +292,19 @@ TEST_P(ClosedUnderAMenu, WritesNothingOnceTheViewIsGone)
 // release of the button.
 void ClosedUnderAMenu::showMenuAndClose(const EditorCloser& closer)
 {
+    // The press and the wait for the menu start here, one after the other,
+    // before the audio thread: a program started while another thread starts
+    // one inherits that one's output pipe (JUCE's pipes are not closed on
+    // exec), and a long wait holding the pipe of the press would keep this
+    // thread from ever reading its end.
+    juce::StringArray press = moveTo(GetParam().at);
+    press.addArray({ "sleep", "0.1", "mousedown", "1" });
+    press = focusThen(press);
+    juce::ChildProcess wait;
+    ASSERT_TRUE(wait.start({ "xdotool", "search", "--sync", "--onlyvisible", "--name", "^menu$" }));
     std::atomic<bool> menuShown { false };
     std::thread audio([&] {
-        juce::ChildProcess wait;
-        menuShown = wait.start({ "xdotool", "search", "--sync", "--onlyvisible", "--name", "^menu$" })
-                    && wait.waitForProcessToFinish(60000) && wait.getExitCode() == 0;
+        menuShown = wait.waitForProcessToFinish(60000) && wait.getExitCode() == 0;
         if (menuShown)
         {
             plugin->Parameter(kLookahead)->setValue(kLookahead1ms);
@@ -312,10 +320,10 @@ void ClosedUnderAMenu::showMenuAndClose(const EditorCloser& closer)
             keys.waitForProcessToFinish(20000);
     });
     // The button stays down until then: a release over the menu could pick an item.
-    juce::StringArray press = moveTo(GetParam().at);
-    press.addArray({ "sleep", "0.1", "mousedown", "1" });
-    const bool clicked = Xdotool(focusThen(press));
+    const bool clicked = Xdotool(press);
     audio.join();
+    if (wait.isRunning())
+        wait.kill();
     ASSERT_TRUE(clicked);
     ASSERT_TRUE(menuShown);
     PumpUntil([&] { return closer.HasClosed(); });
