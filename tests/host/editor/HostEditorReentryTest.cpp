@@ -303,6 +303,7 @@ void ClosedUnderAMenu::showMenuAndClose(const EditorCloser& closer)
     juce::ChildProcess wait;
     ASSERT_TRUE(wait.start({ "xdotool", "search", "--sync", "--onlyvisible", "--name", "^menu$" }));
     std::atomic<bool> menuShown { false };
+    std::atomic<bool> audioDone { false };
     std::thread audio([&] {
         menuShown = wait.waitForProcessToFinish(60000) && wait.getExitCode() == 0;
         if (menuShown)
@@ -318,9 +319,13 @@ void ClosedUnderAMenu::showMenuAndClose(const EditorCloser& closer)
         juce::ChildProcess keys;
         if (keys.start({ "xdotool", "mouseup", "1", "key", "--window", "0", "--delay", "60", "Down", "Down", "Return" }))
             keys.waitForProcessToFinish(20000);
+        audioDone = true;
     });
-    // The button stays down until then: a release over the menu could pick an item.
+    // The button stays down until then: a release over the menu could pick an
+    // item. The view takes the press only while the message loop runs, so it
+    // runs until the audio thread is done (the menu's loop runs inside it).
     const bool clicked = Xdotool(press);
+    PumpUntil([&] { return audioDone.load(); });
     audio.join();
     if (wait.isRunning())
         wait.kill();
