@@ -199,7 +199,9 @@ const unsigned kCannotStartAnew = 8;  // beyond the append statuses
 FILE* StartAnew(const char* path, HvFileAppendStatus* status)
 {
     const std::string earlier = EarlierCopyPath(path);
-    if (!HvPlatformReplaceFile(path, earlier.c_str()))
+    // The earlier copy's name is replaced, never followed: a link put there
+    // would move the log onto the file it leads to.
+    if (!HvPlatformMoveFileReplacingName(path, earlier.c_str()))
     {
         SayWhyNotLogging(kCannotStartAnew, "HvLog: not logging to %s: it holds more than %lld bytes and cannot be moved to %s\n",
                          path, static_cast<long long>(FileBound() / 2), earlier.c_str());

@@ -127,6 +127,12 @@ void HvPlatformUnlockStream(FILE* file);
 // at toPath (a name is never looked up first and taken afterwards). False on
 // failure, toPath taken included; both paths are then unchanged.
 bool HvPlatformMoveFileWithoutReplacing(const char* fromUtf8Path, const char* toUtf8Path);
+// Moves the file at fromPath to toPath in one step, replacing whatever name
+// stands at toPath: a symbolic link there is replaced itself, never followed
+// (unlike ReplaceFile, whose link leads to the file meant), so a link left in
+// a spare copy's place cannot steer the move onto another file. The change is
+// made to last. False on failure; both paths are then unchanged.
+bool HvPlatformMoveFileReplacingName(const char* fromUtf8Path, const char* toUtf8Path);
 
 enum HvFileReadStatus
 {

@@ -541,6 +541,14 @@ bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
     return true;
 }
 
+bool HvPlatformMoveFileReplacingName(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    if (fromUtf8Path == nullptr || toUtf8Path == nullptr || rename(fromUtf8Path, toUtf8Path) != 0)
+        return false;
+    FlushFolderOf(toUtf8Path);
+    return true;
+}
+
 bool HvPlatformRemoveFile(const char* utf8Path)
 {
     return utf8Path != nullptr && unlink(utf8Path) == 0;

@@ -865,6 +865,12 @@ bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path)
     return MoveFileByUtf8Paths(fromUtf8Path, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+bool HvPlatformMoveFileReplacingName(const char* fromUtf8Path, const char* toUtf8Path)
+{
+    // MoveFileExW replaces the name itself; a reparse point there is not followed.
+    return MoveFileByUtf8Paths(fromUtf8Path, toUtf8Path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 bool HvPlatformRemoveFile(const char* utf8Path)
 {
     std::vector<wchar_t> path;

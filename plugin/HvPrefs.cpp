@@ -134,7 +134,7 @@ juce::File HvPrefs::moveToFreeBadFile() const
     }
     // Every copy is taken: the earlier ones stay, the newest makes way.
     const juce::File last = getBadFile(file, kBadCopies);
-    return HvPlatformReplaceFile(from.c_str(), last.getFullPathName().toRawUTF8()) ? last : juce::File();
+    return HvPlatformMoveFileReplacingName(from.c_str(), last.getFullPathName().toRawUTF8()) ? last : juce::File();
 }
 
 bool HvPrefs::save()

@@ -144,6 +144,28 @@ TEST(ModuleLogFile, AFileOverHalfItsBoundStartsAnewBesideOneEarlierCopy)
     EXPECT_EQ(home.EarlierLogFile().getSize(), large);
 }
 
+// A link put where the earlier copy goes is replaced by the copy: the file
+// it leads to keeps what it held (a host running as root would otherwise
+// move its log onto any file of the system).
+TEST(ModuleLogFile, ALinkInTheEarlierCopysPlaceNeverSteersTheMove)
+{
+    ModuleHome home("log-anew-link-");
+    home.WriteVerboseLogPrefs();
+    const int64_t large = kHvLogFileMaxBytes / 2 + 4096;
+    WriteOldLog(home.LogFile(), large);
+    const juce::File elsewhere = home.Home().getChildFile("someone else's file");
+    ASSERT_TRUE(elsewhere.replaceWithText("not the log's\n"));
+    const juce::String held = elsewhere.loadFileAsString();
+    ASSERT_EQ(symlink(elsewhere.getFullPathName().toRawUTF8(), home.EarlierLogFile().getFullPathName().toRawUTF8()), 0);
+
+    const ChildHostResult run = RunChildHost(home, Info());
+    ASSERT_TRUE(run.Ok()) << run.Describe();
+    EXPECT_EQ(elsewhere.loadFileAsString(), held);
+    EXPECT_FALSE(home.EarlierLogFile().isSymbolicLink());
+    EXPECT_EQ(home.EarlierLogFile().getSize(), large) << "the large file is the earlier copy";
+    EXPECT_LT(home.LogFile().getSize(), 64 * 1024);
+}
+
 // The host opens the log more than once in its run, so the file may start
 // anew in the middle of it: what it wrote is in the log and its earlier copy.
 TEST(ModuleLogFile, UnderAFileSizeLimitTheHostLivesAndTheLogStaysBelowIt)
