@@ -356,13 +356,9 @@ FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileR
     result = kHvFileReadFailed;
     if (utf8Path == nullptr)
         return nullptr;
-    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-    const int fd = open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenToRead(utf8Path, &result);
     if (fd < 0)
-    {
-        result = errno == ENOENT || errno == ENOTDIR ? kHvFileReadMissing : kHvFileReadFailed;
         return nullptr;
-    }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {

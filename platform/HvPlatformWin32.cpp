@@ -372,21 +372,13 @@ FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileR
     HvFileReadStatus ignored;
     HvFileReadStatus& result = status != nullptr ? *status : ignored;
     result = kHvFileReadFailed;
-    std::vector<wchar_t> widePath;
-    if (utf8Path == nullptr || !WidenUtf8(utf8Path, widePath))
+    if (utf8Path == nullptr)
         return nullptr;
     // A directory cannot be opened this way; a pipe or device can, and is
     // refused by the type of the handle opened.
-    HANDLE handle = CreateSharedFile(widePath.data(), GENERIC_READ, OPEN_EXISTING);
+    HANDLE handle = OpenToRead(utf8Path, &result);
     if (handle == INVALID_HANDLE_VALUE)
-    {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            result = kHvFileReadMissing;
-        else if (IsDirectory(widePath.data()))
-            result = kHvFileReadNotRegular;
         return nullptr;
-    }
     if (!IsDiskFile(handle))
     {
         CloseHandle(handle);
