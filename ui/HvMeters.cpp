@@ -212,22 +212,22 @@ const HvScalePoint kGateGainScale[] = {
 };
 }
 
-const HvMeterBarSpec outputMeterSpec = { "Halvorn_QD_OUTPUTmeter.png", false, false, true, kOutputScale, 7, 11, 109 };
+const HvMeterBarSpec outputMeterSpec = { "Halvorn_QD_OUTPUTmeter.png", false, false, true, kOutputScale, 7 };
 const HvMeterBarSpec gateLevelMeterSpec = { "Halvorn_QT_dynmeter_brightgreen.png", false, false, false,
-                                            kGateLevelScale, 7, 11, 73 };
-const HvMeterBarSpec gateGainMeterSpec = { "Halvorn_QT_dynmeter_darkblue.png", false, true, false, kGateGainScale, 7,
-                                           11, 73 };
+                                            kGateLevelScale, 7 };
+const HvMeterBarSpec gateGainMeterSpec = { "Halvorn_QT_dynmeter_darkblue.png", false, true, false, kGateGainScale, 7 };
 
 // ---------------------------------------------------------------------------
 // HvMeterBar
 
-HvMeterBar::HvMeterBar(const HvMeterBarSpec& specToUse, HvMeterVal* valueSourceToUse, HvMeterVal* peakSourceToUse)
+HvMeterBar::HvMeterBar(const HvMeterBarSpec& specToUse, HvMeterVal* valueSourceToUse, HvMeterVal* peakSourceToUse,
+                       int width, int height)
     : valueSource(valueSourceToUse),
       peakSource(peakSourceToUse),
       spec(specToUse),
       scale { specToUse.points, specToUse.numPoints }
 {
-    image = HvLoadGuiImage(spec.imageName, HvPictureFit::scaledInto(1, 1, spec.width, spec.height));
+    image = HvLoadGuiImage(spec.imageName, HvPictureFit::scaledInto(1, 1, width, height));
 }
 
 int HvMeterBar::getLength() const

@@ -138,10 +138,6 @@ struct HvMeterBarSpec
     bool peakLine;
     const HvScalePoint* points;
     int numPoints;
-    // The bar's size in the editor, which its picture is drawn scaled into:
-    // a picture whose size does not fit it is refused (HvPictureFit::scaledInto).
-    int width;
-    int height;
 };
 
 // The editor's bars: output meters, gate level and gate gain.
@@ -154,8 +150,10 @@ extern const HvMeterBarSpec gateGainMeterSpec;
 class HvMeterBar : public juce::Component
 {
 public:
-    // Neither source is owned; peakSource may be null.
-    HvMeterBar(const HvMeterBarSpec& spec, HvMeterVal* valueSource, HvMeterVal* peakSource);
+    // Neither source is owned; peakSource may be null. The picture is drawn
+    // scaled into the bar's size in the editor: one whose size does not fit
+    // it is refused (HvPictureFit::scaledInto).
+    HvMeterBar(const HvMeterBarSpec& spec, HvMeterVal* valueSource, HvMeterVal* peakSource, int width, int height);
 
     // The lit segment [first, second) in pixels along the bar, counted from
     // the bottom (vertical) or the left (horizontal); reads the value source.

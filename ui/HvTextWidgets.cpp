@@ -572,7 +572,6 @@ void HvStaticTextPopupCtl::applyMenuResult(int id)
     writeAndShow([&] { processor->setParamNormalizedNotifyingHost(paramIndex, normalised); });
 }
 
-
 void HvStaticTextPopupCtl::mouseDown(const juce::MouseEvent&)
 {
     if (getBoundParameter() == nullptr)

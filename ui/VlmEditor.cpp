@@ -100,6 +100,13 @@ const ImageRow kImageTable[] = {
 
 enum { kLeftBarIndex = 0, kRightBarIndex = 1, kGateLevelIndex = 2, kGateGainIndex = 3 };
 
+// A bar whose picture fits the size it has in the layout.
+std::unique_ptr<HvMeterBar> MakeBar(const HvMeterBarSpec& spec, HvMeterVal* value, HvMeterVal* peak,
+                                    juce::Rectangle<int> bounds)
+{
+    return std::make_unique<HvMeterBar>(spec, value, peak, bounds.getWidth(), bounds.getHeight());
+}
+
 juce::File GuiFile(const char* name)
 {
     return HvGetGuiImageFile(name);
@@ -154,10 +161,10 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
       paramCache(static_cast<size_t>(std::max(0, processorToEdit.getNumParams())), -1.0f),
       panel(this)
 {
-    meterBars[kLeftBarIndex] = std::make_unique<HvMeterBar>(outputMeterSpec, &leftLevel, &leftPeak);
-    meterBars[kRightBarIndex] = std::make_unique<HvMeterBar>(outputMeterSpec, &rightLevel, &rightPeak);
-    meterBars[kGateLevelIndex] = std::make_unique<HvMeterBar>(gateLevelMeterSpec, &gateLevel, nullptr);
-    meterBars[kGateGainIndex] = std::make_unique<HvMeterBar>(gateGainMeterSpec, &gateGain, nullptr);
+    meterBars[kLeftBarIndex] = MakeBar(outputMeterSpec, &leftLevel, &leftPeak, kLeftBar);
+    meterBars[kRightBarIndex] = MakeBar(outputMeterSpec, &rightLevel, &rightPeak, kRightBar);
+    meterBars[kGateLevelIndex] = MakeBar(gateLevelMeterSpec, &gateLevel, nullptr, kGateLevelBar);
+    meterBars[kGateGainIndex] = MakeBar(gateGainMeterSpec, &gateGain, nullptr, kGateGainBar);
 
     loadTableStrips();
     setWantsKeyboardFocus(false);

@@ -290,7 +290,7 @@ TEST(MeterBar, LitPartFollowsTheScaleFromItsEnd)
     {
         SCOPED_TRACE(testing::Message() << c.picture << " at " << c.dB);
         HvMeterVal value(-96.0f);
-        HvMeterBar bar(*c.spec, &value, nullptr);
+        HvMeterBar bar(*c.spec, &value, nullptr, 11, c.height);
         bar.setBounds(0, 0, 11, c.height);
         value.setValue(c.dB, true);
         const LitRows lit = ReadBar(bar, c.picture);
@@ -308,7 +308,7 @@ TEST(MeterBar, PeakLineSitsOnTheTopRowThePeakWouldLight)
 {
     HvMeterVal level(-96.0f);
     HvMeterVal peak(-96.0f);
-    HvMeterBar bar(outputMeterSpec, &level, &peak);
+    HvMeterBar bar(outputMeterSpec, &level, &peak, 11, 109);
     bar.setBounds(0, 0, 11, 109);
     struct Case { float peak; int row; };
     // q = position; h = trunc(q x 109) - 1; the line is component row 109 - (h + 1)
@@ -349,7 +349,7 @@ TEST(MeterBar, PictureTwiceTheBarsLengthIsTakenInProportion)
     HvSetGuiFolderOverride(folder);
     spec.imageName = "tall.png";
     HvMeterVal level(-96.0f);
-    HvMeterBar bar(spec, &level, nullptr);
+    HvMeterBar bar(spec, &level, nullptr, 11, 109);
     HvSetGuiFolderOverride(ProbeFolder());
     bar.setBounds(0, 0, 11, 109);
     level.setValue(-12.0f, true);
@@ -377,7 +377,7 @@ TEST(MeterBar, AMissingPictureOrOneThatDoesNotFitTheBarIsLoggedAndDrawsNothing)
         HvSetGuiFolderOverride(folder);
         HvMeterVal level(-96.0f);
         LogCapture log(kHvLogDetailed);
-        HvMeterBar bar(spec, &level, &level);
+        HvMeterBar bar(spec, &level, &level, 11, 109);
         HvSetGuiFolderOverride(ProbeFolder());
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find("image load failed: " + folder.getChildFile(c.file).getFullPathName().toStdString()
