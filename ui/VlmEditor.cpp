@@ -222,20 +222,30 @@ VlmEditor::VlmEditor(VlmProcessor& processorToEdit)
 VlmEditor::~VlmEditor()
 {
     stopTimer();
-    // The controls are deleted after this: none of them reports to a
-    // half-deleted editor.
-    for (auto& knob : knobs)
-        knob->removeListener(this);
-    thresholdMarker->removeListener(this);
-    // A host that closes the editor during a drag would keep the parameter
-    // touched, and the next editor's drag would begin it a second time.
-    endGesture();
+    detachFromControls();
     for (auto& knob : knobs)
         knob->setLookAndFeel(nullptr);
     processor.removeChangeListener(this);
     // The manager stays with the processor; it tells this editor nothing more.
     if (presetMgr.GetEditor() == this)
         presetMgr.SetEditor(nullptr);
+}
+
+// The controls are deleted after the editor's destructor has run, and a knob
+// deleted in the middle of a drag ends that drag from its own destructor,
+// telling its listeners: none of them may still report to a half-deleted
+// editor. A host that closes the editor during a drag would otherwise keep
+// the parameter touched, and the next editor's drag would begin it again.
+void VlmEditor::detachFromControls()
+{
+    for (auto& knob : knobs)
+        knob->removeListener(this);
+    thresholdMarker->removeListener(this);
+    for (auto& button : buttons)
+        button->removeListener(this);
+    for (auto& step : stepButtons)
+        step->removeListener(this);
+    endGesture();
 }
 
 void VlmEditor::loadTableStrips()

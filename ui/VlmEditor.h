@@ -105,6 +105,8 @@ private:
     void makeChoices();
     void addMeters();
     void makeThresholdMarker();
+    // Stops listening to every control and ends the drag's gesture.
+    void detachFromControls();
     void readMeters();
     void repaintChangedBars();
     void bindKnob5(bool monitoring);

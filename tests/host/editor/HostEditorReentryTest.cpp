@@ -196,7 +196,10 @@ TEST_P(ClosedInsideAnEdit, LeavesEveryEditEndedAndTheNextViewWorking)
 INSTANTIATE_TEST_SUITE_P(Table, ClosedInsideAnEdit, ::testing::ValuesIn(kEditCases));
 
 // ---------------------------------------------------------------------------
-// A drag the host closes the view in
+// A drag the host closes the view in. A knob deleted with its drag held ends
+// the drag from its own destructor and tells its listeners; in the
+// AddressSanitizer and UndefinedBehaviorSanitizer tree a call from there into
+// the half-deleted view ends the test program.
 
 struct DragCase
 {
