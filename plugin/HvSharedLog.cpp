@@ -81,19 +81,6 @@ void HvSharedLog::release()
     }
 }
 
-void HvSharedLog::applyLevel(int level, const juce::PropertySet* prefs)
-{
-    const juce::ScopedLock sl(sharedLogLock);
-    HvLogSetLevel(level);
-    // A person who turns logging on while instances live must get a log, not
-    // only after every instance of the process has gone.
-    if (sharedLog == nullptr || HvLogIsOpen() || HvLogGetLevel() <= 0)
-        return;
-    if (prefs != nullptr)
-        readDecorations(*prefs);
-    sharedLog->open();
-}
-
 juce::File HvSharedLog::getLogFile(const HvPluginDesc& desc)
 {
     const juce::String product = juce::String::fromUTF8(desc.name);

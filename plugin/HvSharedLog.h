@@ -30,11 +30,6 @@ public:
     // the log. Without a matching acquire it does nothing.
     static void release();
 
-    // A new LogLevel preference: sets the process-wide level and, while a
-    // holder exists and the log is closed, opens the log file when the level
-    // is above 0 (with LogDecor and LogFlushLevel from prefs when given).
-    static void applyLevel(int level, const juce::PropertySet* prefs = nullptr);
-
     // The log file: per-user data / maker / product / "<product> log.txt".
     static juce::File getLogFile(const HvPluginDesc& desc);
 

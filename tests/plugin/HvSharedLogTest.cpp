@@ -210,51 +210,6 @@ TEST_F(HvSharedLogTest, InstancesCreatedAndDestroyedAtOnceShareOneHolder)
     EXPECT_EQ(CountBanners(LogFile().loadFileAsString()), 1);
 }
 
-TEST_F(HvSharedLogTest, RaisingTheLevelWhileInstancesLiveOpensTheLog)
-{
-    MakeProductFolder();
-    juce::PropertySet prefs;  // logging off when the first instance started
-    HvSharedLog::acquire(prefs);
-    EXPECT_FALSE(HvLogIsOpen());
-
-    // The person turns logging on in the preferences dialog.
-    prefs.setValue("LogLevel", 4);
-    prefs.setValue("LogDecor", kHvLogDecorTag | kHvLogDecorNewlineAfter);
-    HvSharedLog::applyLevel(4, &prefs);
-    EXPECT_EQ(HvLogGetLevel(), 4);
-    ASSERT_TRUE(HvLogIsOpen());
-    EXPECT_EQ(HvLogGetDecor(), kHvLogDecorTag | kHvLogDecorNewlineAfter);
-    HvLogDebug("HvEditor", "applyPrefs");
-
-    // Changing the level of an open log writes no second banner.
-    HvSharedLog::applyLevel(5);
-    EXPECT_EQ(HvLogGetLevel(), 5);
-    HvSharedLog::release();
-    EXPECT_FALSE(HvLogIsOpen());
-
-    const juce::String text = LogFile().loadFileAsString();
-    EXPECT_EQ(CountBanners(text), 1);
-    EXPECT_TRUE(text.contains("Log started at level 4\n")) << text;
-    EXPECT_TRUE(text.endsWith("HvEditor applyPrefs\n")) << text;
-}
-
-TEST_F(HvSharedLogTest, ApplyingALevelWithoutInstancesOrToZeroOpensNothing)
-{
-    MakeProductFolder();
-    HvSharedLog::applyLevel(9);
-    EXPECT_EQ(HvLogGetLevel(), 5);
-    EXPECT_FALSE(HvLogIsOpen());
-    EXPECT_FALSE(LogFile().exists());
-
-    juce::PropertySet prefs;
-    HvSharedLog::acquire(prefs);
-    HvSharedLog::applyLevel(0);
-    EXPECT_EQ(HvLogGetLevel(), 0);
-    EXPECT_FALSE(HvLogIsOpen());
-    EXPECT_FALSE(LogFile().exists());
-    HvSharedLog::release();
-}
-
 TEST_F(HvSharedLogTest, TheMessageThreadWritesWhatTheAudioThreadQueued)
 {
     MakeProductFolder();

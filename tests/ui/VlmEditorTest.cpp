@@ -311,11 +311,15 @@ TEST_F(EditorFixture, AppliedPreferencesReachTheOpenEditor)
     setPref(HvPrefs::kKnobDragMode, 0);
     setPref(HvPrefs::kLogLevel, 4);
     const int level = HvLogGetLevel();
+    ASSERT_FALSE(HvLogIsOpen());
     editor->applyPrefs();
     EXPECT_EQ(editor->getTimerPeriod(), 120);
     EXPECT_EQ(editor->getGateView().getTimerInterval(), 120);
     EXPECT_EQ(editor->getKnob(0).getSliderStyle(), juce::Slider::Rotary);
     EXPECT_EQ(HvLogGetLevel(), 4);
+    // The level of the running process changes; a closed log stays closed
+    // (the process's first instance opens it, from its preferences).
+    EXPECT_FALSE(HvLogIsOpen());
     HvLogSetLevel(level);
 }
 
