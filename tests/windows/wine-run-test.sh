@@ -11,7 +11,8 @@
 # between tries are logged, not waited). The stand-in wine
 # takes, for each program it is asked to start, the next line of a queue of
 # start failures ("STATUS|ACTION|MESSAGE": it writes MESSAGE to standard
-# error and ends with STATUS; ACTION stop-server stops the server first); with
+# error, or with ACTION stdout to standard output as printf's %b reads it,
+# and ends with STATUS; ACTION stop-server stops the server first); with
 # the queue empty it runs the program as a command. Both write what they did
 # to a log.
 set -euo pipefail
@@ -47,7 +48,11 @@ failure="$(flock "$FAKE_WINE/queue.lock" sh -c 'head -n 1 "$1" && sed -i 1d "$1"
 if [ -n "$failure" ]; then
   IFS='|' read -r status action message <<<"$failure"
   [ "$action" != stop-server ] || rmdir "$FAKE_WINE/server"
-  echo "$message" >&2
+  if [ "$action" = stdout ]; then
+    printf '%b\n' "$message"
+  else
+    echo "$message" >&2
+  fi
   exit "$status"
 fi
 exec "$@"
@@ -81,10 +86,11 @@ declare -A start_failure=(
   [no_kernel32]='53||wine: could not load kernel32.dll, status c0000135'
   [not_found]='53||wine: failed to open "C:\\tests\\gone.exe": c0000135'
   [server_gone]='1|stop-server|wine: a wine server seems to be running, but I cannot connect to it.'
+  [start_exe]='1|stdout|Application could not be started, or no application associated with the specified file.\nShellExecuteEx failed: Internal error.\r'
 )
 
 # case | queued start failures (names above, separated by ;) | program (a shell command)
-#      | status | standard output | Wine starts | server starts | waits before the tries
+#      | status | standard output (as printf's %b reads it) | Wine starts | server starts | waits before the tries
 #      | text on standard error
 while IFS='|' read -r case_name queued program status out starts servers waits err; do
   fresh
@@ -95,7 +101,7 @@ while IFS='|' read -r case_name queued program status out starts servers waits e
   got=0
   "$runner" sh -c "$program" > "$work/$case_name/out" 2> "$work/$case_name/err" || got=$?
   [ "$got" -eq "$status" ] || fail "status $got, not $status"
-  [ "$(cat "$work/$case_name/out")" = "$out" ] || fail "output \"$(cat "$work/$case_name/out")\", not \"$out\""
+  [ "$(cat "$work/$case_name/out")" = "$(printf '%b' "$out")" ] || fail "output \"$(cat "$work/$case_name/out")\", not \"$(printf '%b' "$out")\""
   [ "$(count '^start ')" -eq "$starts" ] || fail "$(count '^start ') starts, not $starts"
   [ "$(count "^server started for $WINEPREFIX\$")" -eq "$servers" ] || fail "$(count '^server started') server starts, not $servers"
   [ "$(sed -n 's/^wait //p' "$FAKE_WINE/log" | paste -s -d ' ')" = "$waits" ] \
@@ -115,6 +121,8 @@ a temporary directory error twice|tmpdir_race;tmpdir_race|echo ran|0|ran|3|1|1 2
 a prefix that another process is setting up|no_kernel32;no_kernel32;no_kernel32|echo ran|0|ran|4|1|1 2 4|could not load kernel32.dll
 a program that never starts is tried five times|not_found;not_found;not_found;not_found;not_found;not_found|echo ran|53||5|1|1 2 4 8|c0000135
 a server that went away is started again|server_gone|echo ran|0|ran|2|2|1|cannot connect
+start.exe that could not start it either|start_exe;start_exe|echo ran|0|Application could not be started, or no application associated with the specified file.\nShellExecuteEx failed: Internal error.\r\nApplication could not be started, or no application associated with the specified file.\nShellExecuteEx failed: Internal error.\r\nran|3|1|1 2|(status 1: ShellExecuteEx failed: Internal error.)
+a program that says start.exe's words and more is not run again||echo 'Application could not be started, or no application associated with the specified file.'; echo 'ShellExecuteEx failed: x'; echo 'B.C'; exit 1|1|Application could not be started, or no application associated with the specified file.\nShellExecuteEx failed: x\nB.C|1|1||
 CASES
 
 # A server that already runs (tools/windows/build.sh keeps one) is used as

@@ -18,7 +18,8 @@
 #   times in all (default 5), after 1, 2, 4, 8 seconds (the first wait is
 #   VLM_WINE_RETRY_DELAY, default 1; each next one twice as long). Wine
 #   failed to start it when it ended with a non-zero status, wrote nothing
-#   to its standard output, and Wine's loader said why on standard error.
+#   to its standard output, and Wine's loader said why on standard error,
+#   or when only Wine's start.exe wrote, to say why (below).
 #   Wine 8 (Debian 12) on a cold prefix that another process is setting up
 #   says, for a program started meanwhile: "wine: chdir to
 #   /tmp/.wine-UID/server-...: No such file or directory" or "wine: fixed a
@@ -27,8 +28,12 @@
 #   kernel32.dll, status c0000135" (status 53, the low byte of c0000135)
 #   until the prefix's system folder is complete, which takes seconds; a
 #   program it cannot find ends with 53 and "wine: failed to open ...:
-#   c0000135". A program that started is never run again, whatever its
-#   result.
+#   c0000135". When the loader cannot open the program it hands it to
+#   Wine's start.exe, which may fail too and then says so on standard
+#   output alone: "Application could not be started, or no application
+#   associated with the specified file." and "ShellExecuteEx failed:
+#   REASON" (status 1; seen under many parallel test processes). A program
+#   that started is never run again, whatever its result.
 set -u
 
 if [ $# -lt 1 ]; then
@@ -52,6 +57,23 @@ start_failures='^wine: chdir to .*/server-
 ^wine: could not find BaseThreadInitThunk
 ^wine: failed to (open|start|load start\.exe|create main module)
 ^wine: init_first_thread failed'
+# What Wine's start.exe writes to standard output, and nothing else, when it
+# could not start the program either.
+start_output_failures='^Application could not be started, or no application associated with the specified file\.$
+^ShellExecuteEx failed: '
+
+# Why Wine did not start the program of the last try, when it did not.
+start_failure_reason() {
+  if [ ! -s "$work/out" ]; then
+    grep -E -m 1 -e "$start_failures" "$work/err"
+    return
+  fi
+  # Any line but start.exe's is the program's own: it started.
+  if tr -d '\r' <"$work/out" | grep -v -E -e '^$' -e "$start_output_failures" | grep -q .; then
+    return 1
+  fi
+  tr -d '\r' <"$work/out" | grep -E -m 1 -e '^ShellExecuteEx failed: '
+}
 
 # Starts the prefix's server unless it runs, and Wine's services with it.
 start_server() {
@@ -85,10 +107,10 @@ while :; do
   wine "$@" >"$work/out.pipe" 2>"$work/err.pipe" || status=$?
   # The copies are complete once both have read to the end.
   wait "$out_copy" "$err_copy"
-  if [ "$status" -eq 0 ] || [ -s "$work/out" ] || [ "$attempt" -ge "$tries" ]; then
+  if [ "$status" -eq 0 ] || [ "$attempt" -ge "$tries" ]; then
     exit "$status"
   fi
-  reason="$(grep -E -m 1 -e "$start_failures" "$work/err")" || exit "$status"
+  reason="$(start_failure_reason)" || exit "$status"
   attempt=$((attempt + 1))
   echo "wine-run: Wine did not start $1 (status $status: $reason); try $attempt of $tries in $delay s" >&2
   # Wine tells no one when another process has finished setting up the
