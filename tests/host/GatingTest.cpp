@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "DemoSignal.h"
 #include "rest/GateReference.h"
+#include "VelmoraParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +13,7 @@
 
 namespace
 {
-// Host parameter indexes.
-const int kEnable = 0;
-const int kMonitor = 1;
-const int kThresh = 2;
-const int kRatio = 3;
-const int kAttack = 4;
-const int kRelease = 5;
-const int kLook = 6;
-const int kKnee = 7;
-const int kGain = 8;
-const int kMonGain = 9;
+using namespace velmora;
 
 // The factory presets as a user would type them into the value texts, in
 // the order of gateref::kPresets.
@@ -49,14 +40,14 @@ void ApplyPreset(HostedPlugin& plugin, int preset, int latency)
     const PresetTexts& t = kPresetTexts[preset];
     plugin.SetParameterFromText(kEnable, "On");
     plugin.SetParameterFromText(kMonitor, "Off");
-    plugin.SetParameterFromText(kThresh, t.thresh);
+    plugin.SetParameterFromText(kThreshold, t.thresh);
     plugin.SetParameterFromText(kRatio, t.ratio);
     plugin.SetParameterFromText(kAttack, t.attack);
     plugin.SetParameterFromText(kRelease, t.release);
-    plugin.SetParameterFromText(kLook, t.look);
+    plugin.SetParameterFromText(kLookahead, t.look);
     plugin.SetParameterFromText(kKnee, t.knee);
     plugin.SetParameterFromText(kGain, "0");
-    plugin.SetParameterFromText(kMonGain, "0");
+    plugin.SetParameterFromText(kMonitorGain, "0");
     SettleUntilLatency(plugin, latency);
 }
 
@@ -235,7 +226,7 @@ TEST_F(HostedPluginTest, MonitorOutputsWhatTheGateRemovedTimesTheMonitorGain)
         // to the monitor.
         plugin->Prepare(48000.0, 480);
         ApplyPreset(*plugin, 2, 240);  // Medium Gate: 5 ms lookahead
-        plugin->SetParameterFromText(kMonGain, "-6");
+        plugin->SetParameterFromText(kMonitorGain, "-6");
         const RenderResult normal = plugin->Render(x, {});
         ASSERT_TRUE(normal.ok) << normal.error;
 

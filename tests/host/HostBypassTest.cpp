@@ -3,11 +3,9 @@
 // switch at once, so that the values a host saves in its project agree with
 // the module's state.
 #include "HostTestSupport.h"
+#include "VelmoraParams.h"
 
-namespace
-{
-const int kEnable = 0;
-}
+using namespace velmora;
 
 TEST_F(HostedPluginTest, TheHostsEnableFollowsItsBypass)
 {

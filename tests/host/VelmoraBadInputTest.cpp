@@ -6,6 +6,7 @@
 // text finds its number past leading letters.
 #include "DemoSignal.h"
 #include "HostTestSupport.h"
+#include "VelmoraParams.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,14 +14,7 @@
 
 namespace
 {
-const int kEnable = 0;
-const int kMon = 1;
-const int kThresh = 2;
-const int kAttack = 4;
-const int kRelease = 5;
-const int kLook = 6;
-const int kKnee = 7;
-const int kBypass = 10;
+using namespace velmora;
 
 const char kMarker[] = "JUCEPrivateData";
 
@@ -74,7 +68,7 @@ void ExpectSameValues(const std::vector<float>& actual, const std::vector<float>
 
 TEST_F(HostedPluginTest, CorruptStateTrailersRestoreNothing)
 {
-    plugin->SetParameter(kThresh, 0.25f);
+    plugin->SetParameter(kThreshold, 0.25f);
     const std::vector<float> before = ParameterValues(*plugin);
 
     juce::Random random(77);
@@ -154,8 +148,8 @@ TEST_F(HostedPluginTest, SteppedParametersSayTheSameEverywhere)
         float step;  // the normalised step it snaps to
     };
     const Between cases[] = {
-        { kEnable, 0.257477f, 0.0f }, { kEnable, 0.73f, 1.0f }, { kMon, 0.257477f, 0.0f },
-        { kMon, 0.61f, 1.0f },        { kLook, 0.4f, 1.0f / 3.0f }, { kLook, 0.9f, 1.0f },
+        { kEnable, 0.257477f, 0.0f }, { kEnable, 0.73f, 1.0f }, { kMonitor, 0.257477f, 0.0f },
+        { kMonitor, 0.61f, 1.0f },        { kLookahead, 0.4f, 1.0f / 3.0f }, { kLookahead, 0.9f, 1.0f },
         { kKnee, 0.3f, 0.5f },        { kKnee, 0.2f, 0.0f },
     };
     plugin->Prepare(48000.0, 512);
@@ -301,7 +295,7 @@ TEST_F(HostedPluginTest, TypedTextFindsItsNumberPastLeadingLetters)
         const char* text;
         const char* shown;
     };
-    const Typed cases[] = { { kThresh, "x-7", "-7.0" },  { kThresh, "cut 12", "-12.0" }, { kRelease, "rel 40", "40" },
+    const Typed cases[] = { { kThreshold, "x-7", "-7.0" },  { kThreshold, "cut 12", "-12.0" }, { kRelease, "rel 40", "40" },
                             { kRelease, "rel 0.5 s", "500" }, { kAttack, "x5", "5.0" } };
     for (const Typed& c : cases)
     {

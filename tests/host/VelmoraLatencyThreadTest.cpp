@@ -5,13 +5,13 @@
 #include "DemoSignal.h"
 #include "HostTestSupport.h"
 #include "PluginLatency.h"
+#include "VelmoraParams.h"
 
 #include <set>
 
 namespace
 {
-const int kLook = 6;
-const int kMonGain = 9;
+using namespace velmora;
 
 // The parameter steps between two values every 32 samples: each step is one
 // change delivered with a process call.
@@ -37,10 +37,10 @@ TEST_F(HostedPluginTest, AutomatedLatencyChangesTakeNoExtraLockOnTheAudioThread)
 {
     plugin->Prepare(48000.0, 512);
     // Lookahead between 1 ms and off: every step changes the latency.
-    const RenderResult look = RenderToggling(*plugin, kLook, 1.0f / 3.0f, 0.0f);
+    const RenderResult look = RenderToggling(*plugin, kLookahead, 1.0f / 3.0f, 0.0f);
     ASSERT_TRUE(look.ok) << look.error;
     // The monitor gain between two values: the same number of changes, no latency.
-    const RenderResult gain = RenderToggling(*plugin, kMonGain, 0.25f, 0.75f);
+    const RenderResult gain = RenderToggling(*plugin, kMonitorGain, 0.25f, 0.75f);
     ASSERT_TRUE(gain.ok) << gain.error;
 
     ASSERT_EQ(look.parameterChanges, gain.parameterChanges);
@@ -55,7 +55,7 @@ TEST_F(HostedPluginTest, AutomatedLatencyChangesTakeNoExtraLockOnTheAudioThread)
                                                  << gain.audit.PluginMutexLocks() << " with the monitor gain";
     // Told on the host's UI thread: at its next call there (this host lends
     // no run loop), here a parameter write through the edit controller.
-    plugin->SetParameter(kMonGain, 0.3f);
+    plugin->SetParameter(kMonitorGain, 0.3f);
     EXPECT_EQ(plugin->Latency(), 48) << "the last step's latency still reaches the host";
 }
 
@@ -73,7 +73,7 @@ TEST_F(HostedPluginTest, TheLatencyChangesOnlyOnTheHostsUiThread)
     RenderOptions options;
     options.automationInterval = 64;
     AutomationLane lane;
-    lane.parameter = kLook;
+    lane.parameter = kLookahead;
     lane.shape = AutomationLane::Shape::Steps;
     for (int step = 0; step < 60; ++step)
         lane.points.emplace_back(step * 0.008, static_cast<float>(step % 4) / 3.0f);
@@ -86,7 +86,7 @@ TEST_F(HostedPluginTest, TheLatencyChangesOnlyOnTheHostsUiThread)
     for (const int latency : seen)
         EXPECT_TRUE(latency == 0 || latency == 48 || latency == 96 || latency == 240) << latency;
 
-    plugin->SetParameter(kMonGain, 0.7f);
+    plugin->SetParameter(kMonitorGain, 0.7f);
     EXPECT_EQ(ReadPluginLatency(plugin->Instance()), 48);
     EXPECT_EQ(plugin->Latency(), 48);
 }

@@ -3,12 +3,14 @@
 // latency it reports.
 #include "DemoSignal.h"
 #include "HostTestSupport.h"
+#include "VelmoraParams.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
+using namespace velmora;
 // Factory preset 0 ("Fast Gate") as normalised host values.
 const float kFastGateNormalised[10] = {
     1.0f,                                            // enable: On
@@ -45,9 +47,6 @@ const ExpectedParameter kExpected[11] = {
     { "Velmora mon gain", "dB", 0, "-12.0", "12.0" },
     { "Bypass", "", 2, "Off", "On" },
 };
-
-const int kBypass = 10;
-const int kLook = 6;
 
 float ValueOf(const HostedPlugin& plugin, int index)
 {
@@ -243,7 +242,7 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     plugin->Prepare(48000.0, 512);
     ASSERT_EQ(plugin->Latency(), 96);
 
-    plugin->SetParameter(kLook, 1.0f);  // 5 ms
+    plugin->SetParameter(kLookahead, 1.0f);  // 5 ms
     SettleUntilLatency(*plugin, 240);
     EXPECT_EQ(plugin->Latency(), 240);
 
@@ -259,7 +258,7 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     spec.seconds = 0.5;
     RenderOptions options;
     AutomationLane lane;
-    lane.parameter = kLook;
+    lane.parameter = kLookahead;
     lane.shape = AutomationLane::Shape::Steps;
     lane.points = { { 0.1, 1.0f / 3.0f } };  // 1 ms
     options.lanes.push_back(lane);
@@ -273,7 +272,7 @@ TEST_F(HostedPluginTest, VelmoraReportsEveryLatencyChange)
     // A restored state.
     std::vector<float> values = ParameterValues(*plugin);
     values.resize(10);
-    values[kLook] = 0.0f;
+    values[kLookahead] = 0.0f;
     plugin->LoadComponentState(FloatChunk(values).getData(), 40);
     SettleUntilLatency(*plugin, 0);
     EXPECT_EQ(plugin->Latency(), 0);

@@ -9,6 +9,7 @@
 #include "DemoSignal.h"
 #include "EditorCloser.h"
 #include "HostEditorSupport.h"
+#include "VelmoraParams.h"
 
 #include <atomic>
 #include <ostream>
@@ -16,11 +17,7 @@
 
 namespace
 {
-const int kMonitor = 1;
-const int kThreshold = 2;
-const int kRatio = 3;
-const int kLookahead = 6;
-const int kKnee = 7;
+using namespace velmora;
 // Lookahead 1 ms: 48 samples at 48 kHz while the gate is on.
 const float kLookahead1ms = 1.0f / 3.0f;
 

@@ -11,6 +11,7 @@
 // to show, the view every parameter value it comes to show.
 #include "HostEditorSupport.h"
 #include "ModuleHome.h"
+#include "VelmoraParams.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,8 @@
 
 namespace
 {
-const int kEnable = 0;
-const int kThreshold = 2;
+using namespace velmora;
 
-const int kRelease = 5;
 const int kNumParams = 10;
 
 // The tool bar's buttons.

@@ -7,6 +7,7 @@
 // leaves the audio as it is without them.
 #include "DemoSignal.h"
 #include "HostEditorSupport.h"
+#include "VelmoraParams.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-const int kThreshold = 2;
-const int kRatio = 3;
-}
+using namespace velmora;
 
 TEST_F(HostEditorFixture, TheViewIsTheProductsOwnAtItsFixedSize)
 {
