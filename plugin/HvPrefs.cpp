@@ -3,7 +3,10 @@
 #include "HvLog.h"
 #include "HvPlatform.h"
 #include "HvPrefsFileCheck.h"
+#include "HvPresetFile.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 const char* const HvPrefs::kInterfaceScale = "InterfaceScale";
@@ -155,7 +158,12 @@ bool HvPrefs::save()
             value->setAttribute("val", all.getAllValues()[i]);
         }
     }
-    if (!doc.writeTo(file, {}))
+    // Replaced whole, through a link, never over a file the user made
+    // read-only; JUCE's own writer would replace a link by a plain file.
+    const juce::String text = doc.toString();
+    const char* bytes = text.toRawUTF8();
+    const size_t size = std::strlen(bytes);
+    if (!HvReplaceFileWhole(file, true, [&](FILE* f) { return std::fwrite(bytes, 1, size, f) == size; }))
         return false;
     properties->setNeedsToBeSaved(false);
     return true;

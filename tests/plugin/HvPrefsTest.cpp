@@ -398,4 +398,31 @@ TEST_F(PrefsFileTest, AFileWrittenByJuceComesBackWholeAndStaysInPlace)
     EXPECT_EQ(fresh->getProperties().getValue(oddKey), "x\ny\r\n");
     EXPECT_TRUE(fresh->getProperties().getBoolValue(longKey));
 }
+TEST_F(PrefsFileTest, ALinkedFileIsWrittenThroughAndAReadOnlyOneIsLeftAsItIs)
+{
+    // A preferences file kept elsewhere (with the user's other settings) and
+    // linked into place stays linked.
+    const juce::File kept = file.getParentDirectory().getParentDirectory().getChildFile("kept Prefs.xml");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_EQ(symlink(kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+    {
+        HvPrefs prefs(file);
+        ASSERT_TRUE(prefs.setInt(HvPrefs::kMeterUpdateMsec, 250));
+    }
+    EXPECT_TRUE(file.isSymbolicLink());
+    EXPECT_TRUE(PassesTheCheck(kept));
+    EXPECT_EQ(Reopen()->getMeterUpdateMsec(), 250);
+
+    // A file the user made read-only keeps what it holds.
+    ASSERT_EQ(chmod(kept.getFullPathName().toRawUTF8(), 0444), 0);
+    const std::string before = ReadBytes(kept);
+    {
+        HvPrefs prefs(file);
+        LogCapture log(kHvLogError);
+        EXPECT_FALSE(prefs.setInt(HvPrefs::kMeterUpdateMsec, 100));
+        EXPECT_EQ(log.Count("it is read-only, so it is left as it is"), 1) << log.All();
+    }
+    EXPECT_EQ(ReadBytes(kept), before);
+    EXPECT_TRUE(file.isSymbolicLink());
+}
 }
