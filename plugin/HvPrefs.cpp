@@ -54,7 +54,9 @@ HvPrefs::HvPrefs(const juce::File& prefsFile) : file(prefsFile)
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    options.millisecondsBeforeSaving = kSaveDelayMs;
+    // This class saves, on its own timer: JUCE's would only try the file it
+    // was not given.
+    options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = propertiesLock.get();
     // No file of its own: JUCE would open it by its path, after the check
