@@ -371,16 +371,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path FreshTestFolder()
-{
-    const char* base = std::getenv("VLM_TEST_TMP");
-    std::error_code ec;
-    const fs::path dir = (base != nullptr ? fs::path(base) : fs::temp_directory_path(ec)) /
-                         ("hvplatform-" + std::to_string(std::random_device()()));
-    fs::create_directories(dir, ec);
-    return dir;
-}
-
 std::string BytesOf(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -397,7 +387,9 @@ std::string Utf8(const fs::path& path)
 
 TEST(HvPlatformFile, ReplacesAFileWholeThroughANewFileBesideIt)
 {
-    const fs::path dir = FreshTestFolder();
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     const fs::path target = dir / "presets.txt";
     std::ofstream(target, std::ios::binary) << "old\n";
 
@@ -435,13 +427,13 @@ TEST(HvPlatformFile, ReplacesAFileWholeThroughANewFileBesideIt)
     EXPECT_FALSE(fs::exists(fs::u8path(second)));
     EXPECT_FALSE(HvPlatformRemoveFile(second));
 
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 TEST(HvPlatformFile, FailuresLeaveEverythingAsItWas)
 {
-    const fs::path dir = FreshTestFolder();
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     const fs::path target = dir / "kept.txt";
     std::ofstream(target, std::ios::binary) << "kept\n";
     char made[1024];
@@ -455,13 +447,14 @@ TEST(HvPlatformFile, FailuresLeaveEverythingAsItWas)
     EXPECT_EQ(BytesOf(target), "kept\n");
     std::error_code ec;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir, ec), fs::directory_iterator()), 1) << "nothing was left behind";
-    fs::remove_all(dir, ec);
 }
 
 #if !defined(_WIN32)
 TEST(HvPlatformFile, TheNewFileGetsTheRightsOfTheFileItReplaces)
 {
-    const fs::path dir = FreshTestFolder();
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     const fs::path target = dir / "shared.txt";
     std::ofstream(target) << "x";
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -470,8 +463,6 @@ TEST(HvPlatformFile, TheNewFileGetsTheRightsOfTheFileItReplaces)
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_EQ(fs::status(fs::u8path(made)).permissions(), fs::status(target).permissions());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 #endif
 
@@ -479,7 +470,9 @@ TEST(HvPlatformFile, TheNewFileGetsTheRightsOfTheFileItReplaces)
 // replaced: the new file is not even made.
 TEST(HvPlatformFile, AReadOnlyFileOrSomethingThatIsNoFileIsNotReplaced)
 {
-    const fs::path dir = FreshTestFolder();
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     const fs::path target = dir / "kept.txt";
     std::ofstream(target, std::ios::binary) << "kept\n";
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -495,12 +488,13 @@ TEST(HvPlatformFile, AReadOnlyFileOrSomethingThatIsNoFileIsNotReplaced)
     std::error_code ec;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir, ec), fs::directory_iterator()), 2) << "nothing was made";
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
-    fs::remove_all(dir, ec);
 }
 
 TEST(HvPlatformFile, OpensARegularFileToReadAndNothingElse)
 {
-    const fs::path dir = FreshTestFolder();
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     std::ofstream(dir / "presets.txt", std::ios::binary) << "a\r\nb\n";
     fs::create_directory(dir / "folder");
     HvFileReadStatus status = kHvFileReadFailed;
@@ -524,8 +518,6 @@ TEST(HvPlatformFile, OpensARegularFileToReadAndNothingElse)
     EXPECT_EQ(HvPlatformOpenRegularFileToRead("/dev/zero", false, &status), nullptr);
     EXPECT_EQ(status, kHvFileReadNotRegular);
 #endif
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 #if !defined(_WIN32)
@@ -533,7 +525,9 @@ TEST(HvPlatformFile, OpensARegularFileToReadAndNothingElse)
 // to and takes that file's place, with its rights; the link stays.
 TEST(HvPlatformFile, ALinkIsWrittenThroughToItsTarget)
 {
-    const fs::path dir = FreshTestFolder();
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path& dir = folder.path;
     fs::create_directory(dir / "elsewhere");
     struct Case
     {
@@ -579,7 +573,5 @@ TEST(HvPlatformFile, ALinkIsWrittenThroughToItsTarget)
     EXPECT_EQ(HvPlatformCreateFileBeside(Utf8(dir / "null.txt").c_str(), false, made, sizeof made), nullptr);
     EXPECT_EQ(errno, EINVAL) << "a device";
     EXPECT_TRUE(fs::is_symlink(dir / "null.txt"));
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 #endif
