@@ -5,6 +5,7 @@
 #include "HvPreset.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,13 @@ const char kTag[] = "HvPresetMgr";
 // never holds it for more than one read and one write of the file.
 const int kLockTimeoutMsec = 10000;
 
+// The menu holds at most 999 presets of a few hundred bytes each: a file
+// larger than this is no preset file, and reading it would stall the host.
+const size_t kMaxFileSize = 16 * 1024 * 1024;
+
+// The names a copy of the file may take, tried in this order.
+const int kMaxCopies = 100;
+
 std::string PathOf(const juce::File& file)
 {
     return file.getFullPathName().toStdString();
@@ -24,32 +32,6 @@ std::string PathOf(const juce::File& file)
 bool WriteBytes(FILE* file, const juce::MemoryBlock& data)
 {
     return data.getSize() == 0 || fwrite(data.getData(), 1, data.getSize(), file) == data.getSize();
-}
-
-// The bytes of `original` into a file just made, which gets no access right
-// the original lacks: a copy of a private file stays private.
-bool WriteCopyOf(const juce::File& original, FILE* file, const juce::MemoryBlock& data)
-{
-    return HvPlatformLimitRightsTo(file, PathOf(original).c_str()) && WriteBytes(file, data);
-}
-
-// A new file of its own beside the path, never renamed: the copy that must
-// not overwrite an older copy.
-bool WriteNewCopyBeside(const juce::File& file, const juce::File& original, const juce::MemoryBlock& data,
-                        juce::String& madePath)
-{
-    std::vector<char> path(PathOf(file).size() + 64);
-    FILE* f = HvPlatformCreateFileBeside(PathOf(file).c_str(), true, path.data(), path.size());
-    if (f == nullptr)
-        return false;
-    const bool ok = WriteCopyOf(original, f, data) && HvPlatformFlushFile(f);
-    if (fclose(f) != 0 || !ok)
-    {
-        HvPlatformRemoveFile(path.data());
-        return false;
-    }
-    madePath = juce::String::fromUTF8(path.data());
-    return true;
 }
 
 // Only a regular file is read: fopen of a FIFO waits for a writer, and a
@@ -67,24 +49,53 @@ FILE* OpenRegularFile(const juce::File& file, HvFileReadStatus& status)
 
 bool LoadRegularFile(const juce::File& file, juce::MemoryBlock& data)
 {
-    HvFileReadStatus status = kHvFileReadFailed;
-    FILE* f = OpenRegularFile(file, status);
+    char* bytes = nullptr;
+    size_t size = 0;
+    if (HvPlatformReadWholeRegularFile(PathOf(file).c_str(), kMaxFileSize, &bytes, &size) != kHvFileReadOk)
+        return false;
+    data.replaceAll(bytes, size);
+    free(bytes);
+    return true;
+}
+
+juce::File CopyName(const juce::File& file, int number)
+{
+    const juce::String name = file.getFileName() + ".bak";
+    return file.getSiblingFile(number == 0 ? name : name + "." + juce::String(number));
+}
+
+// The bytes go into a new file made beside the file (with its rights), which
+// then takes the first free name of "<name>.bak", "<name>.bak.1" and so on.
+// That move never replaces what stands at a name and never follows a link
+// there, so no earlier copy, and no file a link there leads to, is written.
+bool KeepNewCopy(const juce::File& file, const juce::MemoryBlock& data, juce::String& madePath)
+{
+    const std::string path = PathOf(file);
+    std::vector<char> made(path.size() + 4096);
+    FILE* f = HvPlatformCreateFileBeside(path.c_str(), true, made.data(), made.size());
     if (f == nullptr)
         return false;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, n);
-    const bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
+    bool ok = WriteBytes(f, data) && HvPlatformFlushFile(f);
+    if (fclose(f) != 0)
+        ok = false;
+    for (int number = 0; ok && number < kMaxCopies; ++number)
+    {
+        const juce::File copy = CopyName(file, number);
+        if (HvPlatformMoveFileWithoutReplacing(made.data(), copy.getFullPathName().toRawUTF8()))
+        {
+            madePath = copy.getFullPathName();
+            return true;
+        }
+    }
+    HvPlatformRemoveFile(made.data());
+    return false;
 }
 }
 
 namespace
 {
 // An earlier copy of the file that holds these very bytes: "<name>.bak" or
-// one of the "<name>.bak.<unique>" beside it.
+// one of the "<name>.bak.<number>" beside it.
 juce::File FindCopyOf(const juce::File& file, const juce::MemoryBlock& data)
 {
     const juce::String bak = file.getFileName() + ".bak";
@@ -110,6 +121,13 @@ HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::Str
     FILE* f = OpenRegularFile(file, status);
     if (f == nullptr)
         return status == kHvFileReadMissing ? HvPresetFileRead::missing : HvPresetFileRead::unreadable;
+    if (const int64_t size = HvPlatformFileSize(f); size < 0 || size > static_cast<int64_t>(kMaxFileSize))
+    {
+        HV_LOG(kHvLogError, kTag, "%s is not read: it holds %lld bytes, more than a preset file of %d MB can",
+               PathOf(file).c_str(), static_cast<long long>(size), static_cast<int>(kMaxFileSize >> 20));
+        fclose(f);
+        return HvPresetFileRead::unreadable;
+    }
     char error[kHvPresetErrorSize] = {};
     const int whole = HvPresetReadFileReporting(f, list, error, report);
     fclose(f);
@@ -165,18 +183,15 @@ bool HvKeepPresetFileCopy(const juce::File& file, const char* why, juce::String*
         HV_LOG(kHvLogError, kTag, "cannot read %s to keep a copy of it", PathOf(file).c_str());
         return false;
     }
-    const juce::File copy = file.getSiblingFile(file.getFileName() + ".bak");
-    juce::String madePath = copy.getFullPathName();
+    juce::String madePath;
     bool ok = false;
     if (const juce::File same = FindCopyOf(file, data); same != juce::File())
     {
         madePath = same.getFullPathName();
         ok = true;
     }
-    else if (copy.exists())
-        ok = WriteNewCopyBeside(copy, file, data, madePath);
     else
-        ok = HvReplaceFileWhole(copy, true, [&](FILE* f) { return WriteCopyOf(file, f, data); });
+        ok = KeepNewCopy(file, data, madePath);
     if (ok)
         HV_LOG(kHvLogError, kTag, "%s %s: a copy of it is kept as %s", PathOf(file).c_str(), why,
                madePath.toRawUTF8());

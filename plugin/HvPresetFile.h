@@ -22,7 +22,7 @@ enum class HvPresetFileRead
 // Appends the file's presets to the list. On an error, errorText receives
 // the reader's first text; the report (when given) gets all it found. The
 // file is opened without ever waiting and read only when it is a regular
-// file; its line ends may be any of LF, CR LF and CR.
+// file of at most 16 MB; its line ends may be any of LF, CR LF and CR.
 HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::String& errorText,
                                   HvPresetReadReport* report = nullptr);
 
@@ -37,10 +37,12 @@ HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::Str
 bool HvReplaceFileWhole(const juce::File& target, bool binary, const std::function<bool(FILE*)>& writeContent);
 
 // Keeps a copy of the file beside it before it is replaced: "<name>.bak", or,
-// when a different .bak is already there, a new "<name>.bak.<unique>", so no
-// earlier copy is overwritten either (a .bak that holds the same is the
-// copy). Logged with the reason the copy is kept ("could not be read whole");
-// false when no copy was made. keptAs (when given) gets the copy's path.
+// when that name is taken, the first free "<name>.bak.1", "<name>.bak.2" and
+// so on, so no earlier copy is overwritten either (a copy that holds the
+// same is the copy), nor a file a link at such a name leads to. The copy has
+// the file's rights; a file the user made read-only gets none (it is never
+// rewritten). Logged with the reason the copy is kept ("could not be read
+// whole"); false when no copy was made. keptAs (when given) gets its path.
 bool HvKeepPresetFileCopy(const juce::File& file, const char* why, juce::String* keptAs = nullptr);
 
 // The inter-process lock around read, merge and write of a preset file: a

@@ -642,6 +642,97 @@ TEST_F(UserPresetFileTest, AReadOnlyFileOrALinkToADeviceIsNotWritten)
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
+// Mended: what stands at the copy's name is never written or followed: a
+// link there (to a file elsewhere, or to none yet), a file made read-only, or
+// a folder. The copy takes the next free name, and the rewrite goes on.
+TEST_F(UserPresetFileTest, WhatStandsAtTheCopysNameIsLeftAloneAndTheCopyTakesTheNext)
+{
+    const juce::File elsewhere = home.folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    const juce::File theirs = elsewhere.getChildFile("theirs.txt");
+    const juce::File notYet = elsewhere.getChildFile("not yet.txt");
+    enum class Kind { linkToAFile, linkToNone, readOnlyFile, folder };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+    };
+    const Case cases[] = {
+        { "a link to a file elsewhere", Kind::linkToAFile },
+        { "a link to no file yet", Kind::linkToNone },
+        { "a read-only file", Kind::readOnlyFile },
+        { "a folder", Kind::folder },
+    };
+    const std::string original = Preset("Good") + "garbage line\n" + Preset("After");
+    const juce::File copy = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak");
+    const juce::File next = UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak.1");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(original);
+        ASSERT_TRUE(theirs.replaceWithData("theirs\n", 7));
+        const std::string at = copy.getFullPathName().toStdString();
+        if (c.kind == Kind::linkToAFile)
+            ASSERT_EQ(symlink(theirs.getFullPathName().toRawUTF8(), at.c_str()), 0);
+        else if (c.kind == Kind::linkToNone)
+            ASSERT_EQ(symlink(notYet.getFullPathName().toRawUTF8(), at.c_str()), 0);
+        else if (c.kind == Kind::readOnlyFile)
+        {
+            ASSERT_TRUE(copy.replaceWithData("an older copy\n", 14));
+            ASSERT_EQ(chmod(at.c_str(), 0444), 0);
+        }
+        else
+            ASSERT_TRUE(copy.createDirectory());
+
+        Open();
+        EXPECT_EQ(Mgr().GetUserPresetNames(), juce::StringArray({ "Good", "After" }));
+        ASSERT_TRUE(Mgr().AddUserPreset("New")) << "the copy was kept, so the rewrite goes on";
+        Close();
+        EXPECT_EQ(next.loadFileAsString().toStdString(), original);
+        EXPECT_EQ(NamesIn(UserPresetFile()), juce::StringArray({ "Good", "After", "New" }));
+        EXPECT_EQ(theirs.loadFileAsString().toStdString(), "theirs\n");
+        EXPECT_FALSE(notYet.exists());
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ(IsLink(copy), c.kind == Kind::linkToAFile || c.kind == Kind::linkToNone);
+        if (c.kind == Kind::readOnlyFile)
+        {
+            EXPECT_EQ(copy.loadFileAsString().toStdString(), "an older copy\n");
+        }
+        EXPECT_EQ(copy.isDirectory(), c.kind == Kind::folder);
+        EXPECT_TRUE(LeftoversBeside(UserPresetFile()).size() == 1) << LeftoversBeside(UserPresetFile()).joinIntoString(", ");
+
+        ASSERT_EQ(unlink(next.getFullPathName().toRawUTF8()), 0);
+        if (c.kind == Kind::folder)
+            ASSERT_TRUE(copy.deleteRecursively());
+        else
+            ASSERT_EQ(unlink(at.c_str()), 0);
+    }
+}
+
+// Mended: a file far larger than any preset file (a sparse gigabyte) is
+// neither read, which held the host for seconds, nor copied, nor rewritten.
+TEST_F(UserPresetFileTest, AFileFarLargerThanAnyPresetFileIsLeftAsItIs)
+{
+    WriteFile(Preset("Old"));
+    const std::string path = UserPresetFile().getFullPathName().toStdString();
+    const off_t size = off_t(1) << 30;
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    Open();
+    EXPECT_TRUE(Mgr().GetUserPresetNames().isEmpty());
+    LogCapture log(kHvLogError);
+    Mgr().ReloadUserPresets();
+    EXPECT_TRUE(Mgr().GetUserPresetNames().isEmpty());
+    EXPECT_EQ(log.Count("Velmora 6 Presets.txt is not read: it holds 1073741824 bytes, more than a preset file of 16 MB can"), 1)
+        << log.All();
+    EXPECT_FALSE(Mgr().AddUserPreset("New"));
+    Close();
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, size);
+    EXPECT_TRUE(LeftoversBeside(UserPresetFile()).isEmpty());
+    EXPECT_FALSE(UserPresetFile().getSiblingFile("Velmora 6 Presets.txt.bak").exists());
+}
+
 // Mended: comments and header keys that the reader skips are gone after a
 // rewrite; the first rewrite keeps the file as it was beside it.
 TEST_F(UserPresetFileTest, TheFirstRewriteThatDropsCommentsOrUnknownKeysKeepsACopy)
