@@ -84,12 +84,6 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
 // is flushed to the disk). False on failure; the file is then unchanged.
 bool HvPlatformReplaceFile(const char* fromUtf8Path, const char* toUtf8Path);
 bool HvPlatformRemoveFile(const char* utf8Path);
-// Gives a file just made (by CreateFileBeside, before anything is written to
-// it) no access right that the file at likeUtf8Path does not have, so that a
-// copy of a file is never more widely readable than the file itself. False on
-// failure. On Windows a new file takes its rights from its folder, which the
-// copy shares with the file: nothing to do.
-bool HvPlatformLimitRightsTo(FILE* file, const char* likeUtf8Path);
 
 enum HvFileAppendStatus
 {

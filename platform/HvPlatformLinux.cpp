@@ -504,16 +504,6 @@ FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPa
     return file;
 }
 
-bool HvPlatformLimitRightsTo(FILE* file, const char* likeUtf8Path)
-{
-    struct stat like {};
-    struct stat own {};
-    if (file == nullptr || likeUtf8Path == nullptr || stat(likeUtf8Path, &like) != 0 || fstat(fileno(file), &own) != 0)
-        return false;
-    const mode_t limited = own.st_mode & like.st_mode & 0777;
-    return limited == (own.st_mode & 0777) || fchmod(fileno(file), limited) == 0;
-}
-
 // A rename lasts only once the folder that holds the name is on the disk.
 static void FlushFolderOf(const std::string& path)
 {

@@ -795,11 +795,6 @@ static bool CanBeReplaced(const wchar_t* path)
     return disk;
 }
 
-bool HvPlatformLimitRightsTo(FILE* file, const char* likeUtf8Path)
-{
-    return file != nullptr && likeUtf8Path != nullptr;
-}
-
 FILE* HvPlatformCreateFileBeside(const char* utf8Path, bool binary, char* tempPath, size_t tempPathSize)
 {
     std::string target;
