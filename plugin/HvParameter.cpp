@@ -94,9 +94,9 @@ void HvParameter::writeHostValue(float recordValue, float heldValue)
         record->Pickup(recordValue);
         hostValue.store(juce::jlimit(0.0f, 1.0f, heldValue), std::memory_order_relaxed);
     }
-    // Outside the lock: a latency change made here reaches the host now when
-    // this is the host's UI thread.
-    processor->deliverPendingLatency();
+    // Outside the lock: a latency change made here, or an enable the host's
+    // bypass moved before, reaches the host now when this is its UI thread.
+    processor->deliverPendingReports();
 }
 
 float HvParameter::getDefaultValue() const

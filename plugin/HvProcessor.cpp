@@ -81,7 +81,7 @@ void WriteAsEdit(HvParameter& param, float normalisedValue)
 // thread, which must neither block nor allocate) only raises a flag. A timer
 // applies the flag when JUCE delivers its messages on the host's UI thread
 // (where the host lends its run loop, and always on Windows); elsewhere the
-// next call the host makes on its UI thread does (see deliverPendingLatency).
+// next call the host makes on its UI thread does (see deliverPendingReports).
 // Owned by the processor and destroyed before its effect, on the host's UI
 // thread, which is also the only thread its timer is started for.
 class HvProcessor::LatencyFollower : private juce::Timer
@@ -113,8 +113,7 @@ public:
 private:
     void timerCallback() override
     {
-        deliverOnHostThread();
-        processor.deliverPendingEnable();
+        processor.deliverPendingReports();
     }
 
     void apply()
@@ -339,8 +338,7 @@ bool HvProcessor::recreateEffect(HvfxContext* context)
 void HvProcessor::releaseResources()
 {
     HV_LOG(kHvLogDebug, kTag, "releaseResources");
-    deliverPendingLatency();
-    deliverPendingEnable();
+    deliverPendingReports();
     if (fx != nullptr)
         fx->Reset();
 }
@@ -509,10 +507,11 @@ void HvProcessor::latencyRecordChanged()
         follower->notify();
 }
 
-void HvProcessor::deliverPendingLatency()
+void HvProcessor::deliverPendingReports()
 {
     if (LatencyFollower* follower = latencyFollower.get())
         follower->deliverOnHostThread();
+    deliverPendingEnable();
 }
 
 void HvProcessor::enableFollowedHostBypass()

@@ -98,16 +98,14 @@ public:
     // Any thread, lock-free: a record that changes latency was written; the
     // host is told on its UI thread (see the latency follower).
     void latencyRecordChanged();
-    // On the host's UI thread, outside the processor's lock: tells the host
-    // of a latency change noted since; elsewhere does nothing.
-    void deliverPendingLatency();
     // Any thread, lock-free: the host's bypass moved the gate's enable. The
     // host's own copy of the enable is told at once on the host's UI thread,
-    // else by deliverPendingEnable.
+    // else by deliverPendingReports.
     void enableFollowedHostBypass();
-    // On the host's UI thread: tells the host the enable's value when its
+    // On the host's UI thread, outside the processor's lock: tells the host
+    // of a latency change noted since, and of the enable's value when its
     // bypass moved it since the host last heard; elsewhere does nothing.
-    void deliverPendingEnable();
+    void deliverPendingReports();
     void setDefaultsFromFactoryPreset();
     HvParameter* getParam(int index) const;
 
@@ -192,6 +190,7 @@ private:
     // After an editor's write of the enable: the host's bypass shows it.
     void mirrorEnableIntoBypass(HvParameter& param);
     void tellHostEnable();
+    void deliverPendingEnable();
 
     HvProcessorConfig* config = nullptr;
     HvfxC* fx = nullptr;

@@ -382,10 +382,7 @@ void VlmEditor::timerCallback()
     // a latency change the engine noted can only reach the host from here.
     // The host may close the editor while it hears of it, or of the enable.
     const juce::Component::SafePointer<VlmEditor> alive(this);
-    processor.deliverPendingLatency();
-    if (alive == nullptr)
-        return;
-    processor.deliverPendingEnable();
+    processor.deliverPendingReports();
     if (alive == nullptr)
         return;
     parameterChanged();

@@ -676,10 +676,10 @@ TEST_F(EditorInterfaceTest, TheHostsBypassReachesTheHostsEnableOnItsUiThreadOrLa
     std::thread audio([this] { Bypass().setValue(0.0f); });
     audio.join();
     EXPECT_EQ(enable.values, 1);
-    processor->deliverPendingEnable();
+    processor->deliverPendingReports();
     EXPECT_EQ(enable.values, 2);
     EXPECT_FLOAT_EQ(enable.lastValue, 1.0f);
-    processor->deliverPendingEnable();
+    processor->deliverPendingReports();
     EXPECT_EQ(enable.values, 2);
     Param(0).removeListener(&enable);
     EXPECT_EQ(recorder.calls, "");
