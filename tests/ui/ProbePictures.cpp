@@ -67,21 +67,6 @@ HvPictureFit ProbeFit(const char* name, int frames)
     return HvPictureFit::scaledInto(1, frames, image.getWidth(), image.getHeight() / frames);
 }
 
-juce::Colour FrameColour(const char* name, int frame)
-{
-    return vlmpic::probeColour(PictureNumberOf(name), frame);
-}
-
-juce::Colour GlyphColour(const char* fontName, int glyph)
-{
-    return FrameColour(fontName, glyph);
-}
-
-juce::Colour RowColour(const char* name, int row)
-{
-    return FrameColour(name, row);
-}
-
 int FrameOf(const char* name, juce::Colour c)
 {
     return vlmpic::probeIndexOf(c, PictureNumberOf(name));

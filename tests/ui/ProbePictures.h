@@ -23,10 +23,6 @@ int FontHeight();
 // A fit that takes the probe picture as a strip of this many frames.
 HvPictureFit ProbeFit(const char* name, int frames);
 
-juce::Colour FrameColour(const char* name, int frame);
-juce::Colour GlyphColour(const char* fontName, int glyph);
-juce::Colour RowColour(const char* name, int row);
-
 // Decoding: -1 when the colour is not one of this file's.
 int FrameOf(const char* name, juce::Colour c);
 int GlyphOf(const char* fontName, juce::Colour c);
