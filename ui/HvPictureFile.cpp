@@ -127,11 +127,6 @@ bool ReadPngRows(png_structp png, png_infop info, const PngHeader* header, png_b
 const uint64_t kDeflateMaxRatio = 1032;
 const uint64_t kExtraInflateBound = 64u << 20;
 
-uint32_t BigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 // The bytes of filtered rows a picture of this header holds (each row starts
 // with its filter byte), over the seven passes when it is interlaced.
 uint64_t PixelDataBytes(const PngHeader& header)
@@ -163,7 +158,7 @@ void ForEachPixelDataChunk(const unsigned char* data, size_t size, Use use)
     // but the data); the last one may be cut short.
     for (size_t at = kPngSignatureSize; at + 12 <= size;)
     {
-        const uint32_t length = BigEndian32(data + at);
+        const uint32_t length = juce::ByteOrder::bigEndianInt(data + at);
         const unsigned char* type = data + at + 4;
         const size_t available = std::min<size_t>(length, size - at - 8);
         if (std::memcmp(type, "IEND", 4) == 0
