@@ -281,27 +281,6 @@ juce::Image DecodeFitting(png_structp png, png_infop info, PngSource& source, co
                      pixels.get(), rowBytes);
 }
 
-juce::Image DecodePng(const unsigned char* data, size_t size, const HvPictureFit& fit, juce::String& reason)
-{
-    if (size < kPngSignatureSize || png_sig_cmp(data, 0, kPngSignatureSize) != 0)
-    {
-        reason = "not a PNG file";
-        return {};
-    }
-    PngSource source { data, size, 0, {} };
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnPngError, OnPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr)
-    {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        reason = "not enough memory";
-        return {};
-    }
-    juce::Image image = DecodeFitting(png, info, source, fit, reason);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return image;
-}
-
 struct FreeWithFree
 {
     void operator()(char* p) const { std::free(p); }
@@ -389,7 +368,24 @@ juce::Image HvReadPicture(const juce::File& file, const HvPictureFit& fit, juce:
 
 juce::Image HvDecodePicture(const void* data, size_t size, const HvPictureFit& fit, juce::String& reason)
 {
-    return DecodePng(static_cast<const unsigned char*>(data), size, fit, reason);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (size < kPngSignatureSize || png_sig_cmp(bytes, 0, kPngSignatureSize) != 0)
+    {
+        reason = "not a PNG file";
+        return {};
+    }
+    PngSource source { bytes, size, 0, {} };
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        reason = "not enough memory";
+        return {};
+    }
+    juce::Image image = DecodeFitting(png, info, source, fit, reason);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return image;
 }
 
 juce::Image HvLoadPicture(const juce::File& file, const HvPictureFit& fit)
