@@ -63,7 +63,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), seed.file);
             return 1;
         }
-    // The last one written, the 16-bit grey, cut short.
+    // The 16-bit grey, cut short.
     if (!pnglayouts::EncodeLayout(kSeeds[1].layout, kSeeds[1].width, kSeeds[1].height, png)
         || !WriteFile(folder + "/checksum-cut-short.png", CutShortAfterItsPixels(png)))
     {
