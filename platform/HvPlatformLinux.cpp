@@ -273,15 +273,28 @@ static bool HasMore(int fd)
     return n > 0;
 }
 
-static HvFileReadStatus ReadOpenRegularFile(int fd, char* buffer, size_t capacity, size_t* size)
+// What the opened file is, told from the descriptor itself: kHvFileReadOk for
+// a regular file of at most bound bytes, its size then in *fileSize. With
+// fileSize null only the type is checked (a stream's reader bounds itself).
+static HvFileReadStatus CheckRegularFile(int fd, size_t bound, size_t* fileSize)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0)
         return kHvFileReadFailed;
     if (!S_ISREG(info.st_mode))
         return kHvFileReadNotRegular;
-    if (static_cast<unsigned long long>(info.st_size) > capacity)
+    if (fileSize == nullptr)
+        return kHvFileReadOk;
+    if (static_cast<unsigned long long>(info.st_size) > bound)
         return kHvFileReadTooLarge;
+    *fileSize = static_cast<size_t>(info.st_size);
+    return kHvFileReadOk;
+}
+
+// Reads a checked file whole into buffer; kHvFileReadTooLarge when it holds
+// more than capacity bytes after all.
+static HvFileReadStatus ReadCheckedFile(int fd, char* buffer, size_t capacity, size_t* size)
+{
     if (!ReadAll(fd, buffer, capacity, size))
         return kHvFileReadFailed;
     if (*size == capacity && HasMore(fd))
@@ -308,7 +321,10 @@ HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, s
     const int fd = OpenToRead(utf8Path, &status);
     if (fd < 0)
         return status;
-    status = ReadOpenRegularFile(fd, buffer, capacity, size);
+    size_t fileSize = 0;
+    status = CheckRegularFile(fd, capacity, &fileSize);
+    if (status == kHvFileReadOk)
+        status = ReadCheckedFile(fd, buffer, capacity, size);
     close(fd);
     if (status != kHvFileReadOk)
         *size = 0;
@@ -326,18 +342,12 @@ HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t max
     if (fd < 0)
         return status;
     // The size is known only once the file is open; reading checks the rest.
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        status = kHvFileReadFailed;
-    else if (!S_ISREG(info.st_mode))
-        status = kHvFileReadNotRegular;
-    else if (static_cast<unsigned long long>(info.st_size) > maxSize)
-        status = kHvFileReadTooLarge;
-    else
+    size_t capacity = 0;
+    status = CheckRegularFile(fd, maxSize, &capacity);
+    if (status == kHvFileReadOk)
     {
-        const size_t capacity = static_cast<size_t>(info.st_size);
         char* buffer = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
-        status = buffer != nullptr ? ReadOpenRegularFile(fd, buffer, capacity, size) : kHvFileReadFailed;
+        status = buffer != nullptr ? ReadCheckedFile(fd, buffer, capacity, size) : kHvFileReadFailed;
         if (status == kHvFileReadOk)
             *data = buffer;
         else
@@ -359,11 +369,10 @@ FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileR
     const int fd = OpenToRead(utf8Path, &result);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    result = CheckRegularFile(fd, SIZE_MAX, nullptr);
+    if (result != kHvFileReadOk)
     {
         close(fd);
-        result = kHvFileReadNotRegular;
         return nullptr;
     }
     // A regular file never blocks; the stream gets an ordinary descriptor.

@@ -264,15 +264,29 @@ static bool IsDirectory(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-static HvFileReadStatus ReadOpenDiskFile(HANDLE handle, char* buffer, size_t capacity, size_t* size)
+// What the opened handle is, told from the handle itself: kHvFileReadOk for a
+// file on a disk (not a pipe, a console or another device) of at most bound
+// bytes, its size then in *fileSize. With fileSize null only the type is
+// checked (a stream's reader bounds itself).
+static HvFileReadStatus CheckRegularFile(HANDLE handle, size_t bound, size_t* fileSize)
 {
     if (!IsDiskFile(handle))
         return kHvFileReadNotRegular;
+    if (fileSize == nullptr)
+        return kHvFileReadOk;
     LARGE_INTEGER length;
     if (!GetFileSizeEx(handle, &length))
         return kHvFileReadFailed;
-    if (length.QuadPart < 0 || static_cast<unsigned long long>(length.QuadPart) > capacity)
+    if (length.QuadPart < 0 || static_cast<unsigned long long>(length.QuadPart) > bound)
         return kHvFileReadTooLarge;
+    *fileSize = static_cast<size_t>(length.QuadPart);
+    return kHvFileReadOk;
+}
+
+// Reads a checked file whole into buffer; kHvFileReadTooLarge when it holds
+// more than capacity bytes after all.
+static HvFileReadStatus ReadCheckedFile(HANDLE handle, char* buffer, size_t capacity, size_t* size)
+{
     size_t total = 0;
     while (total < capacity)
     {
@@ -326,7 +340,10 @@ HvFileReadStatus HvPlatformReadRegularFile(const char* utf8Path, char* buffer, s
     HANDLE handle = OpenToRead(utf8Path, &status);
     if (handle == INVALID_HANDLE_VALUE)
         return status;
-    status = ReadOpenDiskFile(handle, buffer, capacity, size);
+    size_t fileSize = 0;
+    status = CheckRegularFile(handle, capacity, &fileSize);
+    if (status == kHvFileReadOk)
+        status = ReadCheckedFile(handle, buffer, capacity, size);
     CloseHandle(handle);
     if (status != kHvFileReadOk)
         *size = 0;
@@ -344,18 +361,12 @@ HvFileReadStatus HvPlatformReadWholeRegularFile(const char* utf8Path, size_t max
     if (handle == INVALID_HANDLE_VALUE)
         return status;
     // The size is known only once the file is open; reading checks the rest.
-    LARGE_INTEGER length;
-    if (!IsDiskFile(handle))
-        status = kHvFileReadNotRegular;
-    else if (!GetFileSizeEx(handle, &length))
-        status = kHvFileReadFailed;
-    else if (length.QuadPart < 0 || static_cast<unsigned long long>(length.QuadPart) > maxSize)
-        status = kHvFileReadTooLarge;
-    else
+    size_t capacity = 0;
+    status = CheckRegularFile(handle, maxSize, &capacity);
+    if (status == kHvFileReadOk)
     {
-        const size_t capacity = static_cast<size_t>(length.QuadPart);
         char* buffer = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
-        status = buffer != nullptr ? ReadOpenDiskFile(handle, buffer, capacity, size) : kHvFileReadFailed;
+        status = buffer != nullptr ? ReadCheckedFile(handle, buffer, capacity, size) : kHvFileReadFailed;
         if (status == kHvFileReadOk)
             *data = buffer;
         else
@@ -379,10 +390,10 @@ FILE* HvPlatformOpenRegularFileToRead(const char* utf8Path, bool binary, HvFileR
     HANDLE handle = OpenToRead(utf8Path, &result);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    if (!IsDiskFile(handle))
+    result = CheckRegularFile(handle, SIZE_MAX, nullptr);
+    if (result != kHvFileReadOk)
     {
         CloseHandle(handle);
-        result = kHvFileReadNotRegular;
         return nullptr;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
