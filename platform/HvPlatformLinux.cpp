@@ -193,7 +193,8 @@ FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path, HvFileAppendStatus
     // O_NOFOLLOW: a link at the path would steer the lines into its target.
     // O_NONBLOCK: opening a FIFO for writing would wait for a reader. Without
     // one the open fails at once; with one, the type check below refuses it.
-    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    // 0600: the lines name the user's files and presets.
+    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
     {
         why = AppendStatusOfError(errno);
