@@ -290,7 +290,8 @@ read_manifest() {
 }
 
 # Writes the manifest from the arrays bundles, files and dirs, replacing the
-# old one in one step (in the data folder, the working folder).
+# old one, or a link at its name, in one step (in the data folder, the
+# working folder).
 write_manifest() {
   local tmp entry
   tmp="$(mktemp "./$manifest_name.XXXXXX")"
@@ -301,7 +302,7 @@ write_manifest() {
     for entry in "${dirs[@]}"; do printf 'dir\t%s\n' "$entry"; done
   } > "$tmp"
   chmod 0644 "$tmp"
-  mv -f -- "$tmp" "$manifest_name"
+  mv -fT -- "$tmp" "$manifest_name"
 }
 
 # ---- Folders -------------------------------------------------------------------
@@ -350,14 +351,16 @@ remove_folders() {  # DIR...
 
 # ---- Data files ------------------------------------------------------------------
 # Copies FILE to DEST (relative to the working folder) through a temporary
-# file beside it, so a reader never sees half a file.
+# file beside it, so a reader never sees half a file. Whatever stands at
+# DEST is replaced, a symbolic link too: mv -T never moves the file into the
+# folder a link leads to.
 install_file() {  # FILE DEST
   local tmp
   tmp="$(mktemp "$(dirname "$2")/.installing.XXXXXX")"
   cleanup+=("$tmp")
   cp -- "$1" "$tmp"
   chmod 0644 "$tmp"
-  mv -f -- "$tmp" "$2"
+  mv -fT -- "$tmp" "$2"
 }
 
 # Removes the data file PATH (relative to the data folder, the working
@@ -449,7 +452,7 @@ do_install() {
   cp -R -- "$bundle/." "$staged/"
   chmod -R u+rwX,go+rX,go-w "$staged"
   rm -rf -- "$installed_bundle"
-  mv -- "$staged" "$installed_bundle"
+  mv -T -- "$staged" "$installed_bundle"
   echo "installed the module: $installed_bundle"
 
   write_manifest

@@ -189,15 +189,24 @@ case_uninstall_of_nothing() {
   expect_only_user_files
 }
 
+# Puts a cp before the real one in the PATH of with_fake_cp that first runs
+# SHELL_LINE (the installer copies the bundle with cp -R, between its two
+# writes of the manifest).
+fake_cp() {  # SHELL_LINE
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\n%s\nexec /bin/cp "$@"\n' "$1" > "$work/bin/cp"
+  chmod +x "$work/bin/cp"
+}
+
+with_fake_cp() { PATH="$work/bin:$PATH" "$@"; }
+
 # An install that stops half way (here: copying the bundle fails) leaves
 # nothing behind that the uninstall cannot find.
 case_interrupted_install_is_undone_by_uninstall() {
   make_user_files
   listing "$root" > "$work/root-before" 2> /dev/null || : > "$work/root-before"
-  mkdir "$work/bin"
-  printf '#!/bin/sh\n[ "$1" = -R ] && { echo "cp: no space left" >&2; exit 1; }\nexec /bin/cp "$@"\n' > "$work/bin/cp"
-  chmod +x "$work/bin/cp"
-  if PATH="$work/bin:$PATH" run_installer install --build "$build" --user; then
+  fake_cp '[ "$1" != -R ] || { echo "cp: no space left" >&2; exit 1; }'
+  if with_fake_cp run_installer install --build "$build" --user; then
     check "the install fails" false
   else
     check "the install fails" true
@@ -347,6 +356,28 @@ case_steered_data_folders() {
       check "nothing was written into the other user's folder" test -z "$(find "$folder" -mindepth 1 -newer "$work/installer.log")"
     fi
   done
+}
+
+# A symbolic link to a folder at the name of an installed file, a picture's
+# before the install or the manifest's while it runs, is replaced by the file;
+# nothing is written into the folder it leads to.
+case_links_at_installed_names() {
+  local theirs="$work/elsewhere" pictures=("$build"/gui/*.png) picture
+  picture="$(basename "${pictures[0]}")"
+  check "install" run_installer install --build "$build" --user
+  mkdir "$theirs"
+  rm "$data/gui/$picture"
+  ln -s "$theirs" "$data/gui/$picture"
+  export VLM_LINK_AT="$manifest" VLM_LINK_TO="$theirs"
+  fake_cp '[ "$1" != -R ] || { rm -f -- "$VLM_LINK_AT" && ln -s -- "$VLM_LINK_TO" "$VLM_LINK_AT"; } || exit 1'
+  check "install again" with_fake_cp run_installer install --build "$build" --user
+  check "the picture is a file in place of the link" test -f "$data/gui/$picture" -a ! -L "$data/gui/$picture"
+  check "and it is the build's" same_file "$build/gui/$picture" "$data/gui/$picture"
+  check "the manifest is a file in place of the link" test -f "$manifest" -a ! -L "$manifest"
+  check "nothing was written into the linked folder" test -z "$(listing "$theirs")"
+  expect_installed "$user_bundle"
+  check "uninstall" run_installer uninstall --user
+  check "the root is empty" test -z "$(listing "$root")"
 }
 
 # A tree staged below one root and copied into another uninstalls there, for
