@@ -27,9 +27,10 @@
 # (so a staged tree copied into place uninstalls there). The uninstall removes
 # the bundle and, once no installed bundle is left, exactly the listed files
 # and the listed folders that are then empty. The list is outside input: only
-# folders at or below the data folder and the module folders, or on the way
-# to them, below the root, are ever removed (other lines are ignored with a
-# message and left out of the next list); nothing is removed through a
+# folders at or below the data folder, the module folders and this product's
+# bundle in them, or on the way to them, below the root, are ever removed
+# (other lines are ignored with a message and left out of the next list; no
+# other maker's bundle is touched); nothing is removed through a
 # symbolic link; a list that cannot be read as the install writes it is left
 # as it is and nothing is removed. The data folder and its gui/ must be real
 # folders and, for root, root's own (with a writable /opt another user could
@@ -150,20 +151,26 @@ through_symlink() {  # PATH
   return 1
 }
 
-# The folders an install puts things in, relative to the root. Folders at or
-# below them, and those on the way to them (which an install makes when they
-# are missing), are the only ones an uninstall removes.
-owned_tops=("$(relative "$data")" "$(relative "$system_plugins")")
+# The folders an install puts things in, relative to the root: the data
+# folder and the module folders. The only folders an uninstall removes are
+# those on the way to them (which an install makes when they are missing),
+# the data folder and any folder in it, and the module folders themselves
+# with the folders of this product's bundle in them; the other makers'
+# bundles beside it are not the installation's.
+data_top="$(relative "$data")"
+module_tops=("$(relative "$system_plugins")")
 if [ -n "$user_plugins" ] && clean_relative "$(relative "$user_plugins")"; then
-  owned_tops+=("$(relative "$user_plugins")")
+  module_tops+=("$(relative "$user_plugins")")
 fi
 
 owned_folder() {  # PATH (relative to the root)
   local top
-  for top in "${owned_tops[@]}"; do
-    [ "$1" = "$top" ] && return 0
-    case "$1" in "$top"/*) return 0 ;; esac
+  case "$1" in "$data_top" | "$data_top"/*) return 0 ;; esac
+  for top in "$data_top" "${module_tops[@]}"; do
     case "$top" in "$1"/*) return 0 ;; esac
+  done
+  for top in "${module_tops[@]}"; do
+    case "$1" in "$top" | "$top/$bundle_name" | "$top/$bundle_name"/*) return 0 ;; esac
   done
   return 1
 }

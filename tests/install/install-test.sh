@@ -160,7 +160,10 @@ case_install_twice() {
   # A picture that an earlier build installed and this one no longer has.
   printf 'old' > "$data/gui/Old.png"
   printf 'file\tgui/Old.png\n' >> "$data/.install-manifest"
+  # A folder of this product's bundle is the installation's.
+  printf 'dir\t%s\n' "${HOME#/}/.vst3/$product.vst3/Contents" >> "$data/.install-manifest"
   check "second install" run_installer install --build "$build" --user
+  check "it keeps every line" lacks "$work/installer.log" "ignored line"
   check "the earlier build's picture is removed" test ! -e "$data/gui/Old.png"
   expect_installed "$user_bundle"
   check "one bundle in the manifest" test "$(grep -c '^bundle' "$data/.install-manifest")" = 1
@@ -280,6 +283,8 @@ case_foreign_manifest_lines() {
     "dir|srv/empty|$root/srv/empty"
     "dir|opt/Halvorn/$product/../../../srv/up|$root/srv/up"
     "dir|$root/srv/old|$root/srv/old"
+    "dir|${HOME#/}/.vst3/Other.vst3/Contents/empty|$root$HOME/.vst3/Other.vst3/Contents/empty"
+    "dir|usr/local/lib/vst3/Other.vst3/Contents/empty|$root/usr/local/lib/vst3/Other.vst3/Contents/empty"
     "bundle|/etc|"
     "bundle|$work/elsewhere/$product.vst3|$work/elsewhere/$product.vst3"
     "file|../../../srv/file.png|$root/srv/file.png"
