@@ -34,8 +34,9 @@
 # symbolic link; a list that cannot be read as the install writes it is left
 # as it is and nothing is removed. The data folder and its gui/ must be real
 # folders and, for root, root's own (with a writable /opt another user could
-# have made them first). It never touches the user's own files (presets,
-# preferences, log in ~/.config/Halvorn/Velmora 6).
+# have made them first); so must the module folder root installs into (with
+# --user it may be in another user's HOME). It never touches the user's own
+# files (presets, preferences, log in ~/.config/Halvorn/Velmora 6).
 # Installing again replaces the earlier installation; uninstalling what is
 # not installed does nothing.
 set -euo pipefail
@@ -400,6 +401,27 @@ remove_listed_files() {  # KEEP...
   done
 }
 
+# ---- The module ----------------------------------------------------------------
+# Copies BUNDLE beside its place in the module folder, then swaps it in,
+# working inside the module folder. Root enters it as checked, as it does the
+# data folder: root may install for a user whose HOME it was given, where
+# that user could swap a link in for a folder on the way.
+install_bundle() {  # BUNDLE
+  (
+    if [ "$euid" -eq 0 ]; then
+      enter_folder "$plugins"
+    else
+      cd -P -- "$plugins" || fail "cannot enter $plugins"
+    fi
+    staged="$(mktemp -d "./.installing.XXXXXX")"
+    trap 'rm -rf -- "$staged"' EXIT
+    cp -R -- "$1/." "$staged/"
+    chmod -R u+rwX,go+rX,go-w "$staged"
+    rm -rf -- "$bundle_name"
+    mv -T -- "$staged" "$bundle_name"
+  )
+}
+
 # ---- Install -------------------------------------------------------------------
 do_install() {
   local source_record="$build/tools/plugin-bundle.txt"
@@ -417,6 +439,7 @@ do_install() {
   # that may be used, and the earlier install's list can be read.
   check_folder "$data"
   check_folder "$data/gui"
+  [ "$euid" -ne 0 ] || check_folder "$plugins"
   can_make "$data" || fail "cannot write $data: run as root to install the data files"
   can_make "$plugins" || fail "cannot write $plugins"
   read_manifest || fail "cannot read the list of installed files $manifest: $manifest_problem; nothing was installed (mend the list, or remove it)"
@@ -452,14 +475,7 @@ do_install() {
   remove_listed_files "${files[@]}"
   echo "installed the data files (${#files[@]}): $data"
 
-  # The bundle: copied beside its place, then swapped in.
-  local staged
-  staged="$(mktemp -d "$plugins/.installing.XXXXXX")"
-  cleanup+=("$staged")
-  cp -R -- "$bundle/." "$staged/"
-  chmod -R u+rwX,go+rX,go-w "$staged"
-  rm -rf -- "$installed_bundle"
-  mv -T -- "$staged" "$installed_bundle"
+  install_bundle "$bundle"
   echo "installed the module: $installed_bundle"
 
   write_manifest

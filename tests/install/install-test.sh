@@ -314,25 +314,33 @@ case_foreign_manifest_lines() {
 
 # A data folder or gui/ that is a symbolic link, or (for root) not root's
 # own, is refused by install and uninstall alike, and nothing is written or
-# removed through it. Rows: the folder, whether it is a link or another
-# user's, and whether it became so before the install or after it.
+# removed through it; so is, for root's install, such a module folder (root
+# installing for a user whose HOME it was given). Rows: the folder, whether
+# it is a link or another user's, and whether it became so before the
+# install or after it.
 case_steered_data_folders() {
   local rows=(
     "gui|link|before" "data|link|before" "gui|link|after" "data|link|after"
     "gui|owner|before" "data|owner|before" "gui|owner|after" "data|owner|after"
+    "plugins|link|before" "plugins|owner|before"
   )
   local row which how when folder theirs="$work/elsewhere" bait="Halvorn_STANDARDS_dial.png"
   for row in "${rows[@]}"; do
     IFS='|' read -r which how when <<< "$row"
-    echo "-- the data folder's $which: $how, $when the install"
-    if [ "$how" = owner ] && ! am_root; then
-      echo "ok: skipped (only root can give a folder to another user)"
-      continue
+    echo "-- $which: $how, $when the install"
+    if ! am_root; then
+      case "$how:$which" in
+        owner:*) echo "ok: skipped (only root can give a folder to another user)"; continue ;;
+        *:plugins) echo "ok: skipped (a user's own module folder may be a link)"; continue ;;
+      esac
     fi
     fresh_root
     rm -rf "$theirs"
-    folder="$data"
-    [ "$which" = data ] || folder="$data/gui"
+    case "$which" in
+      data) folder="$data" ;;
+      gui) folder="$data/gui" ;;
+      plugins) folder="$root$HOME/.vst3" ;;  # the module folder
+    esac
     if [ "$when" = after ]; then check "install" run_installer install --build "$build" --user; fi
     mkdir -p "$(dirname "$folder")"
     if [ "$how" = link ]; then
@@ -347,6 +355,7 @@ case_steered_data_folders() {
     if [ "$when" = before ]; then
       check "the install is refused" installer_refuses install --build "$build" --user --root "$root"
       check "no module was installed" test ! -e "$user_bundle"
+      [ "$which" != plugins ] || check "nor any data" test ! -e "$data"
     else
       snapshot before
       check "the uninstall is refused" installer_refuses uninstall --user --root "$root"
