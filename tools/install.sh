@@ -27,14 +27,16 @@
 # (so a staged tree copied into place uninstalls there). The uninstall removes
 # the bundle and, once no installed bundle is left, exactly the listed files
 # and the listed folders that are then empty. The list is outside input: only
-# folders at or below the data folder and the module folders, or on the way
-# to them, below the root, are ever removed (other lines are ignored with a
-# message and left out of the next list); nothing is removed through a
+# folders at or below the data folder, the module folders and this product's
+# bundle in them, or on the way to them, below the root, are ever removed
+# (other lines are ignored with a message and left out of the next list; no
+# other maker's bundle is touched); nothing is removed through a
 # symbolic link; a list that cannot be read as the install writes it is left
 # as it is and nothing is removed. The data folder and its gui/ must be real
 # folders and, for root, root's own (with a writable /opt another user could
-# have made them first). It never touches the user's own files (presets,
-# preferences, log in ~/.config/Halvorn/Velmora 6).
+# have made them first); so must the module folder root installs into (with
+# --user it may be in another user's HOME). It never touches the user's own
+# files (presets, preferences, log in ~/.config/Halvorn/Velmora 6).
 # Installing again replaces the earlier installation; uninstalling what is
 # not installed does nothing.
 set -euo pipefail
@@ -150,20 +152,26 @@ through_symlink() {  # PATH
   return 1
 }
 
-# The folders an install puts things in, relative to the root. Folders at or
-# below them, and those on the way to them (which an install makes when they
-# are missing), are the only ones an uninstall removes.
-owned_tops=("$(relative "$data")" "$(relative "$system_plugins")")
+# The folders an install puts things in, relative to the root: the data
+# folder and the module folders. The only folders an uninstall removes are
+# those on the way to them (which an install makes when they are missing),
+# the data folder and any folder in it, and the module folders themselves
+# with the folders of this product's bundle in them; the other makers'
+# bundles beside it are not the installation's.
+data_top="$(relative "$data")"
+module_tops=("$(relative "$system_plugins")")
 if [ -n "$user_plugins" ] && clean_relative "$(relative "$user_plugins")"; then
-  owned_tops+=("$(relative "$user_plugins")")
+  module_tops+=("$(relative "$user_plugins")")
 fi
 
 owned_folder() {  # PATH (relative to the root)
   local top
-  for top in "${owned_tops[@]}"; do
-    [ "$1" = "$top" ] && return 0
-    case "$1" in "$top"/*) return 0 ;; esac
+  case "$1" in "$data_top" | "$data_top"/*) return 0 ;; esac
+  for top in "$data_top" "${module_tops[@]}"; do
     case "$top" in "$1"/*) return 0 ;; esac
+  done
+  for top in "${module_tops[@]}"; do
+    case "$1" in "$top" | "$top/$bundle_name" | "$top/$bundle_name"/*) return 0 ;; esac
   done
   return 1
 }
@@ -290,7 +298,8 @@ read_manifest() {
 }
 
 # Writes the manifest from the arrays bundles, files and dirs, replacing the
-# old one in one step (in the data folder, the working folder).
+# old one, or a link at its name, in one step (in the data folder, the
+# working folder).
 write_manifest() {
   local tmp entry
   tmp="$(mktemp "./$manifest_name.XXXXXX")"
@@ -301,7 +310,7 @@ write_manifest() {
     for entry in "${dirs[@]}"; do printf 'dir\t%s\n' "$entry"; done
   } > "$tmp"
   chmod 0644 "$tmp"
-  mv -f -- "$tmp" "$manifest_name"
+  mv -fT -- "$tmp" "$manifest_name"
 }
 
 # ---- Folders -------------------------------------------------------------------
@@ -350,14 +359,16 @@ remove_folders() {  # DIR...
 
 # ---- Data files ------------------------------------------------------------------
 # Copies FILE to DEST (relative to the working folder) through a temporary
-# file beside it, so a reader never sees half a file.
+# file beside it, so a reader never sees half a file. Whatever stands at
+# DEST is replaced, a symbolic link too: mv -T never moves the file into the
+# folder a link leads to.
 install_file() {  # FILE DEST
   local tmp
   tmp="$(mktemp "$(dirname "$2")/.installing.XXXXXX")"
   cleanup+=("$tmp")
   cp -- "$1" "$tmp"
   chmod 0644 "$tmp"
-  mv -f -- "$tmp" "$2"
+  mv -fT -- "$tmp" "$2"
 }
 
 # Removes the data file PATH (relative to the data folder, the working
@@ -390,6 +401,27 @@ remove_listed_files() {  # KEEP...
   done
 }
 
+# ---- The module ----------------------------------------------------------------
+# Copies BUNDLE beside its place in the module folder, then swaps it in,
+# working inside the module folder. Root enters it as checked, as it does the
+# data folder: root may install for a user whose HOME it was given, where
+# that user could swap a link in for a folder on the way.
+install_bundle() {  # BUNDLE
+  (
+    if [ "$euid" -eq 0 ]; then
+      enter_folder "$plugins"
+    else
+      cd -P -- "$plugins" || fail "cannot enter $plugins"
+    fi
+    staged="$(mktemp -d "./.installing.XXXXXX")"
+    trap 'rm -rf -- "$staged"' EXIT
+    cp -R -- "$1/." "$staged/"
+    chmod -R u+rwX,go+rX,go-w "$staged"
+    rm -rf -- "$bundle_name"
+    mv -T -- "$staged" "$bundle_name"
+  )
+}
+
 # ---- Install -------------------------------------------------------------------
 do_install() {
   local source_record="$build/tools/plugin-bundle.txt"
@@ -407,6 +439,7 @@ do_install() {
   # that may be used, and the earlier install's list can be read.
   check_folder "$data"
   check_folder "$data/gui"
+  [ "$euid" -ne 0 ] || check_folder "$plugins"
   can_make "$data" || fail "cannot write $data: run as root to install the data files"
   can_make "$plugins" || fail "cannot write $plugins"
   read_manifest || fail "cannot read the list of installed files $manifest: $manifest_problem; nothing was installed (mend the list, or remove it)"
@@ -442,14 +475,7 @@ do_install() {
   remove_listed_files "${files[@]}"
   echo "installed the data files (${#files[@]}): $data"
 
-  # The bundle: copied beside its place, then swapped in.
-  local staged
-  staged="$(mktemp -d "$plugins/.installing.XXXXXX")"
-  cleanup+=("$staged")
-  cp -R -- "$bundle/." "$staged/"
-  chmod -R u+rwX,go+rX,go-w "$staged"
-  rm -rf -- "$installed_bundle"
-  mv -- "$staged" "$installed_bundle"
+  install_bundle "$bundle"
   echo "installed the module: $installed_bundle"
 
   write_manifest

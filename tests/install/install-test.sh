@@ -160,7 +160,10 @@ case_install_twice() {
   # A picture that an earlier build installed and this one no longer has.
   printf 'old' > "$data/gui/Old.png"
   printf 'file\tgui/Old.png\n' >> "$data/.install-manifest"
+  # A folder of this product's bundle is the installation's.
+  printf 'dir\t%s\n' "${HOME#/}/.vst3/$product.vst3/Contents" >> "$data/.install-manifest"
   check "second install" run_installer install --build "$build" --user
+  check "it keeps every line" lacks "$work/installer.log" "ignored line"
   check "the earlier build's picture is removed" test ! -e "$data/gui/Old.png"
   expect_installed "$user_bundle"
   check "one bundle in the manifest" test "$(grep -c '^bundle' "$data/.install-manifest")" = 1
@@ -189,15 +192,24 @@ case_uninstall_of_nothing() {
   expect_only_user_files
 }
 
+# Puts a cp before the real one in the PATH of with_fake_cp that first runs
+# SHELL_LINE (the installer copies the bundle with cp -R, between its two
+# writes of the manifest).
+fake_cp() {  # SHELL_LINE
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\n%s\nexec /bin/cp "$@"\n' "$1" > "$work/bin/cp"
+  chmod +x "$work/bin/cp"
+}
+
+with_fake_cp() { PATH="$work/bin:$PATH" "$@"; }
+
 # An install that stops half way (here: copying the bundle fails) leaves
 # nothing behind that the uninstall cannot find.
 case_interrupted_install_is_undone_by_uninstall() {
   make_user_files
   listing "$root" > "$work/root-before" 2> /dev/null || : > "$work/root-before"
-  mkdir "$work/bin"
-  printf '#!/bin/sh\n[ "$1" = -R ] && { echo "cp: no space left" >&2; exit 1; }\nexec /bin/cp "$@"\n' > "$work/bin/cp"
-  chmod +x "$work/bin/cp"
-  if PATH="$work/bin:$PATH" run_installer install --build "$build" --user; then
+  fake_cp '[ "$1" != -R ] || { echo "cp: no space left" >&2; exit 1; }'
+  if with_fake_cp run_installer install --build "$build" --user; then
     check "the install fails" false
   else
     check "the install fails" true
@@ -271,6 +283,8 @@ case_foreign_manifest_lines() {
     "dir|srv/empty|$root/srv/empty"
     "dir|opt/Halvorn/$product/../../../srv/up|$root/srv/up"
     "dir|$root/srv/old|$root/srv/old"
+    "dir|${HOME#/}/.vst3/Other.vst3/Contents/empty|$root$HOME/.vst3/Other.vst3/Contents/empty"
+    "dir|usr/local/lib/vst3/Other.vst3/Contents/empty|$root/usr/local/lib/vst3/Other.vst3/Contents/empty"
     "bundle|/etc|"
     "bundle|$work/elsewhere/$product.vst3|$work/elsewhere/$product.vst3"
     "file|../../../srv/file.png|$root/srv/file.png"
@@ -300,25 +314,33 @@ case_foreign_manifest_lines() {
 
 # A data folder or gui/ that is a symbolic link, or (for root) not root's
 # own, is refused by install and uninstall alike, and nothing is written or
-# removed through it. Rows: the folder, whether it is a link or another
-# user's, and whether it became so before the install or after it.
+# removed through it; so is, for root's install, such a module folder (root
+# installing for a user whose HOME it was given). Rows: the folder, whether
+# it is a link or another user's, and whether it became so before the
+# install or after it.
 case_steered_data_folders() {
   local rows=(
     "gui|link|before" "data|link|before" "gui|link|after" "data|link|after"
     "gui|owner|before" "data|owner|before" "gui|owner|after" "data|owner|after"
+    "plugins|link|before" "plugins|owner|before"
   )
   local row which how when folder theirs="$work/elsewhere" bait="Halvorn_STANDARDS_dial.png"
   for row in "${rows[@]}"; do
     IFS='|' read -r which how when <<< "$row"
-    echo "-- the data folder's $which: $how, $when the install"
-    if [ "$how" = owner ] && ! am_root; then
-      echo "ok: skipped (only root can give a folder to another user)"
-      continue
+    echo "-- $which: $how, $when the install"
+    if ! am_root; then
+      case "$how:$which" in
+        owner:*) echo "ok: skipped (only root can give a folder to another user)"; continue ;;
+        *:plugins) echo "ok: skipped (a user's own module folder may be a link)"; continue ;;
+      esac
     fi
     fresh_root
     rm -rf "$theirs"
-    folder="$data"
-    [ "$which" = data ] || folder="$data/gui"
+    case "$which" in
+      data) folder="$data" ;;
+      gui) folder="$data/gui" ;;
+      plugins) folder="$root$HOME/.vst3" ;;  # the module folder
+    esac
     if [ "$when" = after ]; then check "install" run_installer install --build "$build" --user; fi
     mkdir -p "$(dirname "$folder")"
     if [ "$how" = link ]; then
@@ -333,6 +355,7 @@ case_steered_data_folders() {
     if [ "$when" = before ]; then
       check "the install is refused" installer_refuses install --build "$build" --user --root "$root"
       check "no module was installed" test ! -e "$user_bundle"
+      [ "$which" != plugins ] || check "nor any data" test ! -e "$data"
     else
       snapshot before
       check "the uninstall is refused" installer_refuses uninstall --user --root "$root"
@@ -347,6 +370,28 @@ case_steered_data_folders() {
       check "nothing was written into the other user's folder" test -z "$(find "$folder" -mindepth 1 -newer "$work/installer.log")"
     fi
   done
+}
+
+# A symbolic link to a folder at the name of an installed file, a picture's
+# before the install or the manifest's while it runs, is replaced by the file;
+# nothing is written into the folder it leads to.
+case_links_at_installed_names() {
+  local theirs="$work/elsewhere" pictures=("$build"/gui/*.png) picture
+  picture="$(basename "${pictures[0]}")"
+  check "install" run_installer install --build "$build" --user
+  mkdir "$theirs"
+  rm "$data/gui/$picture"
+  ln -s "$theirs" "$data/gui/$picture"
+  export VLM_LINK_AT="$manifest" VLM_LINK_TO="$theirs"
+  fake_cp '[ "$1" != -R ] || { rm -f -- "$VLM_LINK_AT" && ln -s -- "$VLM_LINK_TO" "$VLM_LINK_AT"; } || exit 1'
+  check "install again" with_fake_cp run_installer install --build "$build" --user
+  check "the picture is a file in place of the link" test -f "$data/gui/$picture" -a ! -L "$data/gui/$picture"
+  check "and it is the build's" same_file "$build/gui/$picture" "$data/gui/$picture"
+  check "the manifest is a file in place of the link" test -f "$manifest" -a ! -L "$manifest"
+  check "nothing was written into the linked folder" test -z "$(listing "$theirs")"
+  expect_installed "$user_bundle"
+  check "uninstall" run_installer uninstall --user
+  check "the root is empty" test -z "$(listing "$root")"
 }
 
 # A tree staged below one root and copied into another uninstalls there, for
