@@ -155,13 +155,9 @@ struct ClosedInsideAnEdit : public ViewTest, public ::testing::WithParamInterfac
         }
         case Input::ChoiceMenuPick:
         {
-            // The menu opens as the button goes down and takes the keys: its
-            // loop runs inside the message pump that waits for xdotool.
-            juce::StringArray picking = moveTo(kKneeText);
-            picking.addArray({ "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mouseup", "1" });
-            picking.addArray(WaitForMenuAfterClick());
+            juce::StringArray picking = OpenMenuAt(*editor, kKneeText);
             picking.addArray({ "key", "--window", "0", "--delay", "60", "Down", "Down", "Return" });
-            return focusThen(picking);
+            return picking;
         }
         case Input::StepButtonClick:
             return clickOn(kLookaheadStep);
