@@ -145,14 +145,8 @@ struct ClosedInsideAnEdit : public ViewTest, public ::testing::WithParamInterfac
         case Input::MarkerDrag:
             return dragUp(kThresholdMarker, true);
         case Input::TypedValue:
-        {
-            // The old text deleted both ways from the caret, then "4"; Return
-            // goes in a run of its own (everything after a type is typed).
-            juce::StringArray typing = clickOn(kRatioText);
-            typing.addArray({ "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key", "--delay",
-                              "20", "--repeat", "12", "Delete", "type", "--delay", "50", "4" });
-            return focusThen(typing);
-        }
+            // Return follows in a run of its own.
+            return typeValue(kRatioText, "4");
         case Input::ChoiceMenuPick:
         {
             juce::StringArray picking = OpenMenuAt(*editor, kKneeText);

@@ -93,6 +93,16 @@ juce::StringArray HostEditorFixture::dragUp(juce::Point<int> from, bool release)
     return commands;
 }
 
+juce::StringArray HostEditorFixture::typeValue(juce::Point<int> text, const juce::String& value) const
+{
+    juce::StringArray commands = FocusedAt(*editor, text);
+    if (commands.isEmpty())
+        return {};
+    commands.addArray({ "click", "1", "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key",
+                        "--delay", "20", "--repeat", "12", "Delete", "type", "--delay", "50", value });
+    return commands;
+}
+
 bool HostEditorFixture::dragThresholdKnobUp() const
 {
     // From the knob's centre.

@@ -111,6 +111,12 @@ struct HostEditorFixture : public HostedPluginTest
     juce::StringArray dragUp(juce::Point<int> from, bool release) const;
     // Drags the threshold knob upwards by 40 pixels (one drag), which raises it.
     bool dragThresholdKnobUp() const;
+    // The xdotool commands that type `value` into the value text at a point
+    // of the view: a click puts the caret in it, the old text is deleted both
+    // ways from there, then `value` is typed. The Return that commits it must
+    // go in a run of its own: everything after a type is typed. Empty when
+    // FocusedAt is.
+    juce::StringArray typeValue(juce::Point<int> text, const juce::String& value) const;
     // Picks factory preset `index` from the tool bar's preset menu.
     bool pickFactoryPreset(int index) const;
 
