@@ -73,7 +73,8 @@ FILE* HvPlatformOpenFile(const char* utf8Path, const char* mode);
 // (an existing file is never opened or truncated), and opens it for writing,
 // in text mode or in binary mode; its UTF-8 path goes to tempPath. The new
 // file gets the access rights of the file it will replace (never the special
-// bits), or those of a new file of its own (0644 at most) when there is none.
+// bits), or those of a new file of its own (0644 at most, less the user's
+// file-creation mask) when there is none.
 // Null on failure, with errno: EACCES when the file is there but read-only
 // for its owner (the user's "do not touch"), EINVAL when something other
 // than a regular file is there (a device, a FIFO, a folder).

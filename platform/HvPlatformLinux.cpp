@@ -193,7 +193,8 @@ FILE* HvPlatformOpenRegularFileToAppend(const char* utf8Path, HvFileAppendStatus
     // O_NOFOLLOW: a link at the path would steer the lines into its target.
     // O_NONBLOCK: opening a FIFO for writing would wait for a reader. Without
     // one the open fails at once; with one, the type check below refuses it.
-    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    // 0600: the lines name the user's files and presets.
+    const int fd = open(utf8Path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
     {
         why = AppendStatusOfError(errno);
@@ -447,9 +448,31 @@ static bool FollowLinks(const char* utf8Path, std::string& target)
     return false;
 }
 
+// The process's file-creation mask, read without changing it: umask() can
+// only be read by setting it, which would race with other threads' files.
+static mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = fopen("/proc/self/status", "re"))
+    {
+        char line[256];
+        while (fgets(line, sizeof line, status) != nullptr)
+        {
+            unsigned value = 0;
+            if (sscanf(line, "Umask: %o", &value) == 1)
+            {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        fclose(status);
+    }
+    return mask;
+}
+
 // The rights the new file takes: those of the regular file it replaces
-// (without set-id and sticky bits), else 0644. False, with errno, when what
-// is there must not be replaced.
+// (without set-id and sticky bits), else 0644 less the user's file-creation
+// mask. False, with errno, when what is there must not be replaced.
 static bool ModeForReplacing(const std::string& target, mode_t& mode)
 {
     struct stat info {};
@@ -457,7 +480,7 @@ static bool ModeForReplacing(const std::string& target, mode_t& mode)
     {
         if (errno != ENOENT)
             return false;
-        mode = 0644;
+        mode = 0644 & ~CurrentUmask();
         return true;
     }
     if (!S_ISREG(info.st_mode))

@@ -590,10 +590,7 @@ void HvPluginPresetMgr::ReadPresetFile(const juce::File& file, bool isUserFile, 
     {
         HvPresetPtr preset(Import(read));
         if (isUserFile && FindBank(preset->plug) != nullptr)
-        {
-            HvPresetMakeNameWritable(preset.get());
             baseInFile.insert(HvPresetToText(preset.get()));
-        }
         Distribute(std::move(preset));
     }
     if (isUserFile && result == HvPresetFileRead::broken)

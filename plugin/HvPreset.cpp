@@ -612,12 +612,7 @@ private:
 };
 }
 
-int HvPresetReadFile(FILE* file, SList* list, char* errorText)
-{
-    return HvPresetReadFileReporting(file, list, errorText, nullptr);
-}
-
-int HvPresetReadFileReporting(FILE* file, SList* list, char* errorText, HvPresetReadReport* report)
+int HvPresetReadFile(FILE* file, SList* list, char* errorText, HvPresetReadReport* report)
 {
     if (file == nullptr || list == nullptr)
         return 0;

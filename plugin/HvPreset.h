@@ -127,8 +127,7 @@ struct HvPresetReadReport
 // with the values it has, the rest at 0. Text outside a preset that is
 // neither a comment nor blank is left out the same way, up to the next
 // header. The report (when given) lists each of these.
-int HvPresetReadFile(FILE* file, SList* list, char* errorText);
-int HvPresetReadFileReporting(FILE* file, SList* list, char* errorText, HvPresetReadReport* report);
+int HvPresetReadFile(FILE* file, SList* list, char* errorText, HvPresetReadReport* report = nullptr);
 
 // Gives the preset the writable form of its name (HvPresetWritableName with
 // the longest name its header allows). Returns the kHvName* bits.

@@ -129,7 +129,7 @@ HvPresetFileRead HvReadPresetFile(const juce::File& file, SList* list, juce::Str
         return HvPresetFileRead::unreadable;
     }
     char error[kHvPresetErrorSize] = {};
-    const int whole = HvPresetReadFileReporting(f, list, error, report);
+    const int whole = HvPresetReadFile(f, list, error, report);
     fclose(f);
     if (whole)
         return HvPresetFileRead::whole;

@@ -124,7 +124,7 @@ public:
     // same; the host's state holds only the values.
     HvPluginPresetMgr& getPresetManager();
 
-    // Reports to the editor's preset manager.
+    // Reports to the preset manager (the processor's own).
     void setParamEditIFace(ParamEditIFace* iface) { paramEditIFace = iface; }
     ParamEditIFace* getParamEditIFace() const { return paramEditIFace; }
     void beginParamEdit();

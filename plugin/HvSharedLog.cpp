@@ -46,7 +46,7 @@ void HvSharedLog::open()
 {
     // The folder is the preferences file's, made when that was created.
     if (!HvLogOpenFile(file.getFullPathName().toRawUTF8()))
-        return;  // the log stays closed, silently
+        return;  // the log stays closed; the open has said why
     HvLogStartBanner();
     // Without a message loop no timer would run (a plain test program).
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)

@@ -565,7 +565,8 @@ void VlmEditor::buttonClicked(juce::Button* button)
     for (auto& own : buttons)
         if (own.get() == button)
         {
-            // No gesture: the knob-5 binding follows at the next poll.
+            // One edit of its own for the host, no drag's gesture; the knob-5
+            // binding follows at the next poll.
             if (kMonitorButtonRow.param >= 0)
                 processor.setParamNormalizedNotifyingHost(kMonitorButtonRow.param,
                                                           button->getToggleState() ? 1.0f : 0.0f);

@@ -464,6 +464,36 @@ TEST(HvPlatformFile, TheNewFileGetsTheRightsOfTheFileItReplaces)
     fclose(f);
     EXPECT_EQ(fs::status(fs::u8path(made)).permissions(), fs::status(target).permissions());
 }
+
+// A file made where none was takes no right the user's file-creation mask
+// withholds (a user with umask 077 keeps every new file private).
+TEST(HvPlatformFile, ANewFileKeepsToTheUsersFileCreationMask)
+{
+    const testtmp::ScopedFolder folder("hvplatform-");
+    ASSERT_FALSE(folder.path.empty());
+    const struct
+    {
+        mode_t mask;
+        fs::perms rights;
+    } cases[] = {
+        { 022, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read },
+        { 027, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read },
+        { 077, fs::perms::owner_read | fs::perms::owner_write },
+    };
+    const mode_t before = umask(022);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        umask(c.mask);
+        char made[1024];
+        FILE* f = HvPlatformCreateFileBeside(Utf8(folder.path / "new.txt").c_str(), false, made, sizeof made);
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        EXPECT_EQ(fs::status(fs::u8path(made)).permissions(), c.rights);
+        EXPECT_TRUE(HvPlatformRemoveFile(made));
+    }
+    umask(before);
+}
 #endif
 
 // What the user made read-only, and what is no regular file, is never

@@ -144,6 +144,27 @@ TEST(ModuleLogFile, AFileOverHalfItsBoundStartsAnewBesideOneEarlierCopy)
     EXPECT_EQ(home.EarlierLogFile().getSize(), large);
 }
 
+// The lines name the user's files and presets: a log file the module makes,
+// the first and one that starts anew, is readable by its user alone.
+TEST(ModuleLogFile, ANewLogFileIsTheUsersAlone)
+{
+    const auto rightsOf = [](const juce::File& file) {
+        struct stat info {};
+        return stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 0777 : 07777u;
+    };
+    ModuleHome home("log-rights-");
+    home.WriteVerboseLogPrefs();
+    const ChildHostResult first = RunChildHost(home, Info());
+    ASSERT_TRUE(first.Ok()) << first.Describe();
+    EXPECT_EQ(rightsOf(home.LogFile()), 0600u);
+
+    WriteOldLog(home.LogFile(), kHvLogFileMaxBytes / 2 + 4096);
+    const ChildHostResult anew = RunChildHost(home, Info());
+    ASSERT_TRUE(anew.Ok()) << anew.Describe();
+    ASSERT_TRUE(home.EarlierLogFile().existsAsFile());
+    EXPECT_EQ(rightsOf(home.LogFile()), 0600u);
+}
+
 // A link put where the earlier copy goes is replaced by the copy: the file
 // it leads to keeps what it held (a host running as root would otherwise
 // move its log onto any file of the system).

@@ -63,7 +63,7 @@ void Read(const std::string& text, ReadResult& out, HvPresetReadReport* report =
     SListInit(&list);
     char error[kHvPresetErrorSize];
     memset(error, 'x', sizeof error);
-    out.result = report != nullptr ? HvPresetReadFileReporting(f, &list, error, report) : HvPresetReadFile(f, &list, error);
+    out.result = HvPresetReadFile(f, &list, error, report);
     fclose(f);
     out.error = out.result == 1 ? std::string() : std::string(error);
     for (auto* node = reinterpret_cast<HvPreset*>(list.first); node != nullptr; node = node->next)

@@ -2,6 +2,7 @@
 // restoration container whose gate-event request answers from a script, on
 // the interface clock the tests move. Reads in batches, resets, a suspended
 // engine, the time references, old events, and what each axis draws.
+#include "FailingRestC.h"
 #include "HvRestC.h"
 #include "LogCapture.h"
 #include "ProbePictures.h"
@@ -301,15 +302,10 @@ TEST_F(GateViewFixture, ClosingLogsItsStatistics)
 TEST(GateViewWithoutEffect, AnEngineWithoutItsEffectDeliversNoEvents)
 {
     // A container whose effect could not be made answers nothing at all.
-    class FailingRestC : public HvRestC
-    {
-    public:
-        bool CreateEffect(HvfxContext*) override { return false; }
-    };
     class FailingConfig : public VlmProcessorConfig
     {
     public:
-        HvfxC* createFx() override { return new FailingRestC(); }
+        HvfxC* createFx() override { return new FailingAfterAdoptRestC(0); }
     };
     class FailingProcessor : public VlmProcessor
     {
