@@ -21,12 +21,10 @@ public:
     HostedEditor(const HostedEditor&) = delete;
     HostedEditor& operator=(const HostedEditor&) = delete;
 
-    juce::AudioProcessorEditor& Editor() { return *editor; }
     // Closes the view the way a host does, its window going away and the
     // plug-in's editor with it; may be called from inside a call the plug-in
     // makes into the host. Nothing when it is closed already.
     void Close();
-    bool IsOpen() const { return window != nullptr; }
     // The view's area on the X screen, in physical pixels.
     juce::Rectangle<int> ScreenArea() const;
     // What the screen shows of the view now; invalid with `error` set when

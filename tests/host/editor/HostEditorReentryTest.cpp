@@ -145,23 +145,13 @@ struct ClosedInsideAnEdit : public ViewTest, public ::testing::WithParamInterfac
         case Input::MarkerDrag:
             return dragUp(kThresholdMarker, true);
         case Input::TypedValue:
-        {
-            // The old text deleted both ways from the caret, then "4"; Return
-            // goes in a run of its own (everything after a type is typed).
-            juce::StringArray typing = clickOn(kRatioText);
-            typing.addArray({ "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key", "--delay",
-                              "20", "--repeat", "12", "Delete", "type", "--delay", "50", "4" });
-            return focusThen(typing);
-        }
+            // Return follows in a run of its own.
+            return typeValue(kRatioText, "4");
         case Input::ChoiceMenuPick:
         {
-            // The menu opens as the button goes down and takes the keys: its
-            // loop runs inside the message pump that waits for xdotool.
-            juce::StringArray picking = moveTo(kKneeText);
-            picking.addArray({ "sleep", "0.1", "mousedown", "1", "sleep", "0.1", "mouseup", "1" });
-            picking.addArray(WaitForMenuAfterClick());
+            juce::StringArray picking = OpenMenuAt(*editor, kKneeText);
             picking.addArray({ "key", "--window", "0", "--delay", "60", "Down", "Down", "Return" });
-            return focusThen(picking);
+            return picking;
         }
         case Input::StepButtonClick:
             return clickOn(kLookaheadStep);

@@ -77,16 +77,10 @@ TEST_P(InterfaceScale, OpensTheViewAtASizeWhoseToolsMenuCanBeReached)
         EXPECT_EQ(area.getWidth(), Scaled(768, c.shown));
         EXPECT_EQ(area.getHeight(), Scaled(268, c.shown));
 
-        // The tools button (470, 0, 41 x 30 on the tool bar) opens its menu
-        // as the mouse button goes down; the menu's window ("menu") shows, and
-        // Escape closes it. The keys come in the same xdotool run: the menu's
-        // loop runs inside the message pump that waits for it.
-        const juce::Point<int> tools = area.getPosition() + juce::Point<int>(Scaled(490, c.shown), Scaled(15, c.shown));
-        const juce::String view = ViewWindow(area.getWidth(), area.getHeight());
-        ASSERT_TRUE(view.isNotEmpty());
-        juce::StringArray opening { "mousemove", At(tools.x), At(tools.y), "windowfocus", "--sync", view, "sleep", "0.2",
-                                    "mousedown", "1", "sleep", "0.1", "mouseup", "1" };
-        opening.addArray(WaitForMenuAfterClick());
+        // The tools button (470, 0, 41 x 30 on the tool bar) opens its menu;
+        // the menu's window ("menu") shows, and Escape closes it.
+        juce::StringArray opening = OpenMenuAt(*editor, { Scaled(490, c.shown), Scaled(15, c.shown) });
+        ASSERT_FALSE(opening.isEmpty());
         opening.addArray({ "key", "--window", "0", "Escape" });
         EXPECT_TRUE(Xdotool(opening));
     }

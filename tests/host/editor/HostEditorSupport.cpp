@@ -47,6 +47,27 @@ juce::StringArray WaitForMenuAfterClick()
     return commands;
 }
 
+juce::StringArray FocusedAt(const HostedEditor& editor, juce::Point<int> at)
+{
+    const juce::Rectangle<int> area = editor.ScreenArea();
+    const juce::String view = ViewWindow(area.getWidth(), area.getHeight());
+    EXPECT_TRUE(view.isNotEmpty()) << "the view's window";
+    if (view.isEmpty())
+        return {};
+    const juce::Point<int> screen = area.getPosition() + at;
+    return { "mousemove", At(screen.x), At(screen.y), "windowfocus", "--sync", view, "sleep", "0.2" };
+}
+
+juce::StringArray OpenMenuAt(const HostedEditor& editor, juce::Point<int> at)
+{
+    juce::StringArray commands = FocusedAt(editor, at);
+    if (commands.isEmpty())
+        return {};
+    commands.addArray({ "mousedown", "1", "sleep", "0.1", "mouseup", "1" });
+    commands.addArray(WaitForMenuAfterClick());
+    return commands;
+}
+
 void OpenView(HostedPlugin& plugin, std::unique_ptr<HostedEditor>& editor)
 {
     plugin.Prepare(48000.0, 512);
@@ -72,28 +93,31 @@ juce::StringArray HostEditorFixture::dragUp(juce::Point<int> from, bool release)
     return commands;
 }
 
+juce::StringArray HostEditorFixture::typeValue(juce::Point<int> text, const juce::String& value) const
+{
+    juce::StringArray commands = FocusedAt(*editor, text);
+    if (commands.isEmpty())
+        return {};
+    commands.addArray({ "click", "1", "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key",
+                        "--delay", "20", "--repeat", "12", "Delete", "type", "--delay", "50", value });
+    return commands;
+}
+
 bool HostEditorFixture::dragThresholdKnobUp() const
 {
     // From the knob's centre.
     return Xdotool(dragUp({ 655 + 22, 101 + 18 }, true));
 }
 
-// The preset menu's button on the tool bar; its menu opens as the mouse
-// button goes down, and takes the keys meanwhile: into "Factory" (its first
-// preset highlighted), down to the preset, Return. The keys must come in the
-// same xdotool run: the menu's loop runs inside the message pump that waits
-// for it. The run waits for the menu's window ("menu") to show, then types
-// through XTEST (window 0: whatever has the focus, as a person's keys would).
+// The preset menu's button on the tool bar; its menu takes the keys: into
+// "Factory" (its first preset highlighted), down to the preset, Return. They
+// are typed through XTEST (window 0: whatever has the focus, as a person's
+// keys would).
 bool HostEditorFixture::pickFactoryPreset(int index) const
 {
-    const juce::Point<int> button = onScreen(430 + 20, 15);
-    const juce::String view = ViewWindow();
-    EXPECT_TRUE(view.isNotEmpty());
-    if (view.isEmpty())
+    juce::StringArray commands = OpenMenuAt(*editor, { 430 + 20, 15 });
+    if (commands.isEmpty())
         return false;
-    juce::StringArray commands { "mousemove", At(button.x), At(button.y), "windowfocus", "--sync", view, "sleep",
-                                 "0.2", "mousedown", "1", "sleep", "0.1", "mouseup", "1" };
-    commands.addArray(WaitForMenuAfterClick());
     commands.addArray({ "key", "--window", "0", "--delay", "60", "Down", "Right" });
     for (int i = 0; i < index; ++i)
         commands.add("Down");

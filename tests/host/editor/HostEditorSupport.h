@@ -74,6 +74,19 @@ void PumpUntil(Done done)
 juce::StringArray NudgesAfterClick();
 juce::StringArray WaitForMenuAfterClick();
 
+// The xdotool commands that put the pointer on a point of the view (in the
+// view's pixels, from its top left) and give the view the keyboard: without
+// a window manager nobody does, so it is focused as a manager would on a
+// click. Empty, and a failure, when the view's window cannot be found.
+juce::StringArray FocusedAt(const HostedEditor& editor, juce::Point<int> at);
+
+// The xdotool commands that open the pop-up menu of a point of the view: the
+// view focused, the button pressed there (the menu opens as it goes down) and
+// released, and the run waits for the menu's window (WaitForMenuAfterClick).
+// The menu's keys must follow in the same run: its loop runs inside the
+// message pump that waits for xdotool. Empty when FocusedAt is.
+juce::StringArray OpenMenuAt(const HostedEditor& editor, juce::Point<int> at);
+
 // The loaded module prepared, and its view opened as a host opens it.
 void OpenView(HostedPlugin& plugin, std::unique_ptr<HostedEditor>& editor);
 
@@ -98,6 +111,12 @@ struct HostEditorFixture : public HostedPluginTest
     juce::StringArray dragUp(juce::Point<int> from, bool release) const;
     // Drags the threshold knob upwards by 40 pixels (one drag), which raises it.
     bool dragThresholdKnobUp() const;
+    // The xdotool commands that type `value` into the value text at a point
+    // of the view: a click puts the caret in it, the old text is deleted both
+    // ways from there, then `value` is typed. The Return that commits it must
+    // go in a run of its own: everything after a type is typed. Empty when
+    // FocusedAt is.
+    juce::StringArray typeValue(juce::Point<int> text, const juce::String& value) const;
     // Picks factory preset `index` from the tool bar's preset menu.
     bool pickFactoryPreset(int index) const;
 

@@ -52,17 +52,10 @@ TEST_F(HostEditorFixture, AValueTypedIntoAValueTextReachesTheHost)
     const float expected = ratio.getValueForText("4");
     ASSERT_NE(ratio.getValue(), expected);
 
-    // The ratio's value text under its knob: a click puts the caret in it, the
-    // old text is deleted both ways from there.
-    const juce::Point<int> text = onScreen(708 + 22, 101 + 36 + 7);
-    // Without a window manager nobody gives the view the keyboard: it is
-    // focused as a manager would on a click, then clicked.
-    const juce::String view = ViewWindow();
-    ASSERT_TRUE(view.isNotEmpty());
-    ASSERT_TRUE(Xdotool({ "mousemove", At(text.x), At(text.y), "windowfocus", "--sync", view, "sleep", "0.2", "click",
-                          "1", "sleep", "0.2", "key", "--delay", "20", "--repeat", "12", "BackSpace", "key", "--delay",
-                          "20", "--repeat", "12", "Delete",
-                          "type", "--delay", "50", "4" }));
+    // The ratio's value text under its knob.
+    const juce::StringArray typing = typeValue({ 708 + 22, 101 + 36 + 7 }, "4");
+    ASSERT_FALSE(typing.isEmpty());
+    ASSERT_TRUE(Xdotool(typing));
     // Everything after a type is typed: the commit goes on its own.
     ASSERT_TRUE(Xdotool({ "key", "Return" }));
     PumpUntil([&] { return std::abs(ratio.getValue() - expected) <= 1e-4f && watch.ends >= 1; });
